@@ -1,0 +1,94 @@
+#pragma once
+// One Session per running program: the store, the Ui, the handler stack, the
+// shared aliases and the system's global variables under their own names.
+#include "dates.h"
+#include "errors.h"
+#include "store/alias.h"
+#include "store/database.h"
+#include "ui/ui.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+class Session {
+public:
+    explicit Session(Ui& ui);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Database& db() { return *db_; }
+    Ui& ui() { return *ui_; }
+    void setUi(Ui& ui) { ui_ = &ui; }
+    ErrorHandlers& errors() { return errors_; }
+
+    // ---- shared aliases ------------------------------------------------------
+    // Opens (or reopens) an alias over a table; throws StoreError 1 when the table is absent.
+    Alias& openAlias(const QString& name, const QString& table = {});
+    bool hasAlias(const QString& name) const;
+    // Throws StoreError when the alias is not open.
+    Alias& alias(const QString& name);
+    void closeAlias(const QString& name);
+    void closeAllAliases();
+    QStringList aliasNames() const;
+
+    // ---- clock ---------------------------------------------------------------
+    QDate today() const;
+    QDateTime now() const;   // local time
+    void setClock(std::function<QDateTime()> localNow);
+
+    // ---- environment ---------------------------------------------------------
+    DateSettings dates;
+    bool exactCompare = false;   // plain "=" on text is inexact for the session
+    int lockRetryMs = 1000;      // a record lock is retried for one second
+    QString currencySymbol = QStringLiteral("\u00a3");
+    int decimals = 2;
+    QString programFolder;       // the folder the program started in
+
+    // ---- the system's global variables, with their defaults ----------------
+    QString main_user;
+    bool gooduser = false;
+    bool Administrator = false;
+    bool AllowViewAll = true;
+    bool AllowPost = true;
+    bool AllowAdd = true;
+    bool allowinvoicing = true;
+    bool allowclientadmin = false;
+    bool allowuserprt = false;
+    bool AllowLock = true;
+    qint64 current_log = 0;
+    bool filesopen = true;
+    QStringList vocab;
+    QString vocDepartment, vocClient, vocProject, vocActivity, vocSubActTS;
+    QDate mFromDate, mToDate;
+    QString mdepcode, mcltcode, mprjcode, mactcode, mempcode;
+    QString mdayscale, mRepName;
+    bool pbOK_To_Search = true;
+    QString _field_name;
+    QString day_of_week;
+    QString myProject;
+    QString current_person;
+    QVariant _lines;
+    QString progdir, tempdir;
+    QString cNewPath;            // the folder handed to a new database
+
+    // The vocabulary term n (1-based), empty when absent.
+    QString vocabTerm(int n) const;
+
+private:
+    std::unique_ptr<Database> db_;
+    Ui* ui_;
+    ErrorHandlers errors_;
+    QHash<QString, std::shared_ptr<Alias>> aliases_;
+    std::function<QDateTime()> clock_;
+};
+
+} // namespace qv

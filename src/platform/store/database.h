@@ -1,0 +1,168 @@
+#pragma once
+// One session's connection to the store: the program folder's program.db is the
+// main database; the data folder's quorvella.db and the archive's archive.db are
+// attached under fixed schema names; work tables and cursors are TEMP tables.
+#include "store/indexdef.h"
+#include "store/storeerror.h"
+#include "store/tabledef.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+namespace qv {
+
+enum class Role { Program, Data, Archive, Temp };
+
+class Database : public QObject {
+    Q_OBJECT
+public:
+    explicit Database(QObject* parent = nullptr);
+    ~Database() override;
+
+    static constexpr const char* ProgramFile = "program.db";
+    static constexpr const char* DataFile = "quorvella.db";
+    static constexpr const char* ArchiveFile = "archive.db";
+
+    // Opens (creating when asked) the program folder's database. Throws StoreError 1
+    // when the file is missing and create is false.
+    void openProgram(const QString& programFolder, bool create = false);
+    bool isOpen() const;
+    QString programFolder() const { return programFolder_; }
+
+    // Attaches a data folder's database, detaching the one before (and releasing
+    // this session's locks there). Registers this session in the folder's session table.
+    void attachData(const QString& dataFolder, bool create = false);
+    void detachData();
+    bool hasData() const { return !dataFolder_.isEmpty(); }
+    QString dataFolder() const { return dataFolder_; }
+    static bool dataFileExists(const QString& folder);
+
+    void attachArchive(const QString& archiveFolder, bool create = true);
+    void detachArchive();
+    bool hasArchive() const { return !archiveFolder_.isEmpty(); }
+
+    // Closes everything: locks released, session row removed, connection closed.
+    void close();
+
+    static QString schema(Role r);   // main, data, arch, temp
+
+    // ---- statements --------------------------------------------------------
+    // Prepared, parameterised statements. Throws StoreError on failure.
+    QSqlQuery exec(const QString& sql, const QVariantList& params = {});
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    QSqlDatabase& connection() { return db_; }
+
+    // Each write this session makes moves the local change counter.
+    void noteWrite() { ++localChanges_; }
+    // A stamp that moves whenever this session or (as seen at the last poll) another wrote.
+    quint64 changeStamp() const { return localChanges_ + (quint64(dataVersion_) << 32); }
+    // Polls PRAGMA data_version now; emits externalChange when another session wrote.
+    bool pollChanges();
+
+    // ---- tables ------------------------------------------------------------
+    bool tableExists(Role r, const QString& table);
+    // The schema holding a table, searched temp, data, program, archive; empty when none.
+    QString locate(const QString& table);
+    // The table's definition, read from its columns' declarations (cached).
+    TableDef tableDef(const QString& table);
+    void createTable(Role r, const TableDef& def, bool replace = false);
+    void dropTable(Role r, const QString& table);
+    QString qualified(const QString& table);   // "schema"."table", throws 1 when absent
+
+    // ---- index tags ------------------------------------------------------------
+    void buildIndex(Role r, const TableIndex& idx);
+    void dropIndex(Role r, const TableIndex& idx);
+    // True when any tag of the index is absent from the table's folder.
+    bool indexMissing(Role r, const TableIndex& idx);
+    // Registered index catalogue (table -> tags) used by aliases to resolve orders.
+    void registerIndex(const TableIndex& idx);
+    const TableIndex* index(const QString& table) const;
+
+    // ---- sessions, locks and markers ----------------------------------------
+    QString sessionId() const { return sessionId_; }
+    void setSessionUser(const QString& user);
+    void heartbeat();
+    // Seconds after which a session that has not beaten counts as gone.
+    void setStaleAfter(int seconds) { staleAfter_ = seconds; }
+    int staleAfter() const { return staleAfter_; }
+    // Other live sessions on the data folder.
+    int otherLiveSessions();
+
+    // A record lock named by resource (e.g. "time_pri:123"), tried for timeoutMs.
+    bool tryLock(const QString& resource, int timeoutMs = 1000);
+    void unlock(const QString& resource);
+    void unlockAll();
+    // The session holding a lock, empty when free (or held by a gone session).
+    QString lockHolder(const QString& resource);
+
+    // Exclusive use of the data folder: StoreError 1705 while another live session holds it.
+    void acquireExclusive();
+    void releaseExclusive();
+    bool isExclusive() const { return exclusive_; }
+
+    void createMarker(const QString& name);
+    void dropMarker(const QString& name);
+    bool markerExists(const QString& name);
+
+    void compact(Role r);   // VACUUM of the folder's database
+    QString integrityCheck(Role r);
+
+    // The session clock (UTC), settable by tests.
+    QDateTime nowUtc() const;
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+Q_SIGNALS:
+    void externalChange();
+
+private:
+    friend class WriteTransaction;
+    void beginWrite();
+    void commitWrite();
+    void rollbackWrite();
+    void registerSession();
+    void unregisterSession();
+    void ensureSessionTables();
+    void invalidateDefs() { defs_.clear(); located_.clear(); }
+
+    QSqlDatabase db_;
+    QString connName_;
+    QString programFolder_, dataFolder_, archiveFolder_;
+    QString sessionId_;
+    QString user_;
+    int txDepth_ = 0;
+    quint64 localChanges_ = 0;
+    int dataVersion_ = 0;
+    int staleAfter_ = 30;
+    bool exclusive_ = false;
+    QTimer* heartbeatTimer_ = nullptr;
+    QTimer* pollTimer_ = nullptr;
+    std::function<QDateTime()> clock_;
+    QHash<QString, TableDef> defs_;
+    QHash<QString, QString> located_;
+    QHash<QString, TableIndex> indexes_;
+};
+
+// A short BEGIN IMMEDIATE write transaction; nested guards join the outer one.
+// Rolls back unless commit() was called.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(Database& db);
+    ~WriteTransaction();
+    void commit();
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+} // namespace qv

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <stdexcept>
+
+namespace qv {
+
+// The store's failures, numbered as the system numbers its errors.
+namespace err {
+constexpr int FileDoesNotExist = 1;      // a table or file is not there
+constexpr int RecordOutOfRange = 5;      // the pointer is past the end
+constexpr int FieldNotFound = 12;        // a field name the table does not have
+constexpr int ValueTooWide = 1411;       // a value does not fit its field
+constexpr int DataTypeMismatch = 9;      // a value of the wrong type for its field
+constexpr int RecordInUse = 109;         // a record lock held by another session
+constexpr int FileInUse = 1705;          // file access denied: a table is still open in another session
+constexpr int IndexMissing = 1707;       // a table's index tags are missing
+constexpr int SqlError = 1526;           // any other failure of the database engine
+}
+
+class StoreError : public std::runtime_error {
+public:
+    StoreError(int number, const QString& text)
+        : std::runtime_error(text.toStdString()), number_(number), text_(text) {}
+    int number() const { return number_; }
+    const QString& text() const { return text_; }
+
+private:
+    int number_;
+    QString text_;
+};
+
+} // namespace qv
