@@ -1,4 +1,4 @@
-#include "dates.h"
+#include "platform/dates.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,11 +1,11 @@
 #pragma once
 // One Session per running program: the store, the Ui, the handler stack, the
 // shared aliases and the system's global variables under their own names.
-#include "dates.h"
-#include "errors.h"
-#include "store/alias.h"
-#include "store/database.h"
-#include "ui/ui.h"
+#include "platform/dates.h"
+#include "platform/errors.h"
+#include "platform/store/alias.h"
+#include "platform/store/database.h"
+#include "platform/ui/ui.h"
 
 #include <QDate>
 #include <QDateTime>

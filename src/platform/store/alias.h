@@ -2,7 +2,7 @@
 // A work area over one table: a record pointer moved by keyset queries that read
 // ahead a window of rows, an order, a filter, relations to child aliases, and
 // writes that go through at once or wait in a row buffer.
-#include "store/database.h"
+#include "platform/store/database.h"
 
 #include <QHash>
 #include <QList>

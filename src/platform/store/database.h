@@ -2,9 +2,9 @@
 // One session's connection to the store: the program folder's program.db is the
 // main database; the data folder's quorvella.db and the archive's archive.db are
 // attached under fixed schema names; work tables and cursors are TEMP tables.
-#include "store/indexdef.h"
-#include "store/storeerror.h"
-#include "store/tabledef.h"
+#include "platform/store/indexdef.h"
+#include "platform/store/storeerror.h"
+#include "platform/store/tabledef.h"
 
 #include <QDateTime>
 #include <QObject>

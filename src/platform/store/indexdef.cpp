@@ -1,4 +1,4 @@
-#include "store/indexdef.h"
+#include "platform/store/indexdef.h"
 
 namespace qv {
 

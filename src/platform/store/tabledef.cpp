@@ -1,6 +1,6 @@
-#include "store/tabledef.h"
+#include "platform/store/tabledef.h"
 
-#include "store/storeerror.h"
+#include "platform/store/storeerror.h"
 
 #include <QDate>
 #include <QDateTime>
