@@ -1,6 +1,6 @@
 #include "platform/errors.h"
 
-#include "store/storeerror.h"
+#include "platform/store/storeerror.h"
 
 #include <QDebug>
 
