@@ -15,7 +15,9 @@ ScriptedUi::~ScriptedUi() { verify(); }
 
 ScriptedUi& ScriptedUi::expect(const QString& text, Button answer, std::optional<QString> title,
                                std::optional<Icon> icon, std::optional<Button> defaultButton) {
-    Expectation e{Kind::Message, text};
+    Expectation e;
+    e.kind = Kind::Message;
+    e.text = text;
     e.answer = answer;
     e.title = std::move(title);
     e.icon = icon;
@@ -25,35 +27,40 @@ ScriptedUi& ScriptedUi::expect(const QString& text, Button answer, std::optional
 }
 
 ScriptedUi& ScriptedUi::expectDir(const QString& answer) {
-    Expectation e{Kind::Dir};
+    Expectation e;
+    e.kind = Kind::Dir;
     e.reply = answer;
     queue_.push_back(std::move(e));
     return *this;
 }
 
 ScriptedUi& ScriptedUi::expectFile(const QString& answer) {
-    Expectation e{Kind::File};
+    Expectation e;
+    e.kind = Kind::File;
     e.reply = answer;
     queue_.push_back(std::move(e));
     return *this;
 }
 
 ScriptedUi& ScriptedUi::expectPutFile(const QString& answer) {
-    Expectation e{Kind::PutFile};
+    Expectation e;
+    e.kind = Kind::PutFile;
     e.reply = answer;
     queue_.push_back(std::move(e));
     return *this;
 }
 
 ScriptedUi& ScriptedUi::expectPrint(bool accept) {
-    Expectation e{Kind::Print};
+    Expectation e;
+    e.kind = Kind::Print;
     e.accept = accept;
     queue_.push_back(std::move(e));
     return *this;
 }
 
 ScriptedUi& ScriptedUi::expectDialog(std::function<int(QDialog&)> handler) {
-    Expectation e{Kind::Dialog};
+    Expectation e;
+    e.kind = Kind::Dialog;
     e.dialog = std::move(handler);
     queue_.push_back(std::move(e));
     return *this;
@@ -95,10 +102,15 @@ Button ScriptedUi::messageBox(const QString& text, Buttons buttons, Icon icon, B
         }
     }
     EXPECT_EQ(text.toStdString(), e->text.toStdString());
-    if (e->title) EXPECT_EQ(title.toStdString(), e->title->toStdString()) << "title of: " << text.toStdString();
-    if (e->icon) EXPECT_EQ(int(icon), int(*e->icon)) << "icon of: " << text.toStdString();
-    if (e->defaultButton)
+    if (e->title) {
+        EXPECT_EQ(title.toStdString(), e->title->toStdString()) << "title of: " << text.toStdString();
+    }
+    if (e->icon) {
+        EXPECT_EQ(int(icon), int(*e->icon)) << "icon of: " << text.toStdString();
+    }
+    if (e->defaultButton) {
         EXPECT_EQ(int(defaultButton), int(*e->defaultButton)) << "default of: " << text.toStdString();
+    }
     return e->answer;
 }
 

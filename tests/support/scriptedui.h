@@ -60,7 +60,7 @@ public:
 private:
     enum class Kind { Message, Dir, File, PutFile, Print, Dialog };
     struct Expectation {
-        Kind kind;
+        Kind kind = Kind::Message;
         QString text;
         Button answer = Button::Ok;
         std::optional<QString> title;

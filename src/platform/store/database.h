@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -59,6 +60,11 @@ public:
     QSqlQuery exec(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     QSqlDatabase& connection() { return db_; }
+    // A prepared statement kept for reuse by the store's own hot paths. The caller
+    // binds, executes, reads it to the end (or finishes it) before the next use.
+    QSqlQuery& prepared(const QString& sql);
+    // Binds and executes a statement from prepared(); throws StoreError on failure.
+    QSqlQuery& execPrepared(const QString& sql, const QVariantList& params);
 
     // Each write this session makes moves the local change counter.
     void noteWrite() { ++localChanges_; }
@@ -95,6 +101,8 @@ public:
     int staleAfter() const { return staleAfter_; }
     // Other live sessions on the data folder.
     int otherLiveSessions();
+    // True while the session's row exists, beats, and (on this host) its process lives.
+    bool isLive(const QString& sessionId);
 
     // A record lock named by resource (e.g. "time_pri:123"), tried for timeoutMs.
     bool tryLock(const QString& resource, int timeoutMs = 1000);
@@ -131,6 +139,9 @@ private:
     void unregisterSession();
     void ensureSessionTables();
     void invalidateDefs() { defs_.clear(); located_.clear(); }
+    qint64 nowSecs() const { return nowUtc().toSecsSinceEpoch(); }
+    [[noreturn]] void fail(const QSqlQuery& q, const QString& sql) const;
+    [[noreturn]] void failWith(const QSqlError& e, const QString& sql) const;
 
     QSqlDatabase db_;
     QString connName_;
@@ -138,6 +149,9 @@ private:
     QString sessionId_;
     QString user_;
     int txDepth_ = 0;
+    bool txAbort_ = false;
+    qint64 lastBeat_ = 0;
+    QHash<QString, QSqlQuery> prepared_;
     quint64 localChanges_ = 0;
     int dataVersion_ = 0;
     int staleAfter_ = 30;

@@ -8,11 +8,13 @@ namespace qv {
 namespace err {
 constexpr int FileDoesNotExist = 1;      // a table or file is not there
 constexpr int RecordOutOfRange = 5;      // the pointer is past the end
+constexpr int FileExists = 7;            // a table that is to be made exists already
 constexpr int FieldNotFound = 12;        // a field name the table does not have
 constexpr int ValueTooWide = 1411;       // a value does not fit its field
 constexpr int DataTypeMismatch = 9;      // a value of the wrong type for its field
 constexpr int RecordInUse = 109;         // a record lock held by another session
 constexpr int FileInUse = 1705;          // file access denied: a table is still open in another session
+constexpr int TagNotFound = 1683;        // an order names a tag the index does not have
 constexpr int IndexMissing = 1707;       // a table's index tags are missing
 constexpr int SqlError = 1526;           // any other failure of the database engine
 }

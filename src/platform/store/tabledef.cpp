@@ -11,10 +11,11 @@ namespace qv {
 
 namespace {
 
+// Never a null string: Qt binds a null QString as SQL NULL.
 QString trimRight(const QString& s) {
     int n = s.size();
     while (n > 0 && s.at(n - 1) == QLatin1Char(' ')) --n;
-    return s.left(n);
+    return n == 0 ? QString(QLatin1String("")) : s.left(n);
 }
 
 bool toNumber(const QVariant& v, double& out) {
@@ -51,7 +52,7 @@ double roundTo(double x, int decimals) {
     const double frac = std::fabs(y - t);
     // A half that binary fractions hold as 0.4999... still rounds away from zero.
     double r;
-    if (std::fabs(frac - 0.5) < 1e-7 * std::max(1.0, std::fabs(y)))
+    if (std::fabs(frac - 0.5) < std::max(1e-9, std::fabs(y) * 1e-12))
         r = t + std::copysign(1.0, y);
     else
         r = std::round(y);
@@ -96,7 +97,7 @@ std::optional<FieldDef> FieldDef::fromSql(const QString& name, const QString& de
 QVariant FieldDef::toStored(const QVariant& v) const {
     switch (type) {
     case 'C': {
-        const QString s = (v.isNull() || !v.isValid()) ? QString() : trimRight(v.toString());
+        const QString s = trimRight((v.isNull() || !v.isValid()) ? QString() : v.toString());
         if (s.size() > width)
             throw StoreError(err::ValueTooWide,
                              QStringLiteral("The value \"%1\" is too long for the field %2 (width %3)")
@@ -104,7 +105,11 @@ QVariant FieldDef::toStored(const QVariant& v) const {
                                  .arg(width));
         return s;
     }
-    case 'M': return (v.isNull() || !v.isValid()) ? QString() : v.toString();
+    case 'M': {
+        QString s = (v.isNull() || !v.isValid()) ? QString() : v.toString();
+        if (s.isNull()) s = QLatin1String("");
+        return s;
+    }
     case 'N': {
         double x = 0;
         if (!toNumber(v, x) || !std::isfinite(x))
@@ -148,7 +153,7 @@ QVariant FieldDef::toStored(const QVariant& v) const {
             const QString s = v.toString().trimmed();
             if (s.isEmpty()) return QVariant(QMetaType(QMetaType::QString));
             t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            t.setTimeZone(QTimeZone::UTC);
+            t.setTimeSpec(Qt::UTC);
             if (!t.isValid())
                 throw StoreError(err::DataTypeMismatch,
                                  QStringLiteral("\"%1\" is not a date-time for the field %2").arg(s, name.toUpper()));
@@ -181,7 +186,7 @@ QVariant FieldDef::fromStored(const QVariant& v) const {
     case 'T': {
         if (v.isNull()) return QDateTime();
         QDateTime t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        t.setTimeZone(QTimeZone::UTC);
+        t.setTimeSpec(Qt::UTC);
         return t;
     }
     case 'L': return v.isNull() ? false : v.toLongLong() != 0;
