@@ -102,11 +102,14 @@ TEST(DictionaryUsage, EveryFieldTheCodeUsesHasTheTypeItExpects) {
         const FieldDef* f = t.field(QString::fromLatin1(u.field));
         ASSERT_NE(f, nullptr) << where;
         EXPECT_EQ(f->type, u.type) << where;
-        if (u.width > 0) {
-            if (u.atLeast) EXPECT_GE(f->width, u.width) << where;
-            else EXPECT_EQ(f->width, u.width) << where;
+        if (u.width > 0 && u.atLeast) {
+            EXPECT_GE(f->width, u.width) << where;
+        } else if (u.width > 0) {
+            EXPECT_EQ(f->width, u.width) << where;
         }
-        if (u.decimals >= 0) EXPECT_EQ(f->decimals, u.decimals) << where;
+        if (u.decimals >= 0) {
+            EXPECT_EQ(f->decimals, u.decimals) << where;
+        }
     }
 }
 
@@ -122,6 +125,7 @@ TEST(DictionaryUsage, CodesHaveOneWidthInEveryTable) {
     for (const DictRow& r : d.rows())
         for (const auto& [code, width] : codes)
             if (r.field_name == QLatin1String(code) &&
-                !exceptions.contains(r.table_name + QLatin1Char('.') + r.field_name))
+                !exceptions.contains(r.table_name + QLatin1Char('.') + r.field_name)) {
                 EXPECT_EQ(r.field_len, width) << (r.table_name + QLatin1Char('.') + r.field_name).toStdString();
+            }
 }
