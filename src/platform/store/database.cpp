@@ -563,7 +563,7 @@ bool Database::tryLock(const QString& resource, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     for (;;) {
-        {
+        try {
             WriteTransaction tx(*this);
             const QString holder =
                 scalar(QStringLiteral("SELECT session FROM data._locks WHERE resource=?"), {resource}).toString();
@@ -573,6 +573,9 @@ bool Database::tryLock(const QString& resource, int timeoutMs) {
                 tx.commit();
                 return true;
             }
+        } catch (const StoreError& e) {
+            // another session's long write: try again until the time is up
+            if (e.number() != err::FileInUse) throw;
         }
         if (t.elapsed() >= timeoutMs) return false;
         QThread::msleep(50);
