@@ -28,10 +28,14 @@ constexpr int ColumnCount = 7;
                          .arg(r.table_name, r.field_name, why));
 }
 
+// The widths the store gives these types back when it reads a table's definition.
 bool fixedWidth(char type, int& width) {
     switch (type) {
     case 'D': width = 8; return true;
+    case 'T': width = 19; return true;
     case 'L': width = 1; return true;
+    case 'M':
+    case 'G': width = 0; return true;
     default: return false;
     }
 }
@@ -56,8 +60,8 @@ void Dictionary::validate(const QList<DictRow>& rows) {
         if (!validIdent(r.field_name) || r.field_name.size() > MaxNameLength) bad(r, QStringLiteral("field name"));
         if (!types.contains(QLatin1Char(r.field_type))) bad(r, QStringLiteral("type"));
         int fixed = 0;
-        if (fixedWidth(r.field_type, fixed) && r.field_len != fixed) bad(r, QStringLiteral("width"));
-        if (r.field_len < 1 || r.field_len > 999) bad(r, QStringLiteral("width"));
+        if (fixedWidth(r.field_type, fixed) ? r.field_len != fixed : (r.field_len < 1 || r.field_len > 999))
+            bad(r, QStringLiteral("width"));
         if (r.field_type == 'C' && r.field_len > MaxCharWidth) bad(r, QStringLiteral("width"));
         if (r.field_type == 'N') {
             if (r.field_len > MaxNumericWidth) bad(r, QStringLiteral("width"));

@@ -48,6 +48,8 @@ TEST(DictionaryLoad, RefusesBadRows) {
         {"CLIENT|CLT_CODE|C|255|0|Code|1", "text too wide"},
         {"CLIENT|CLT_CODE|C|5|1|Code|1", "decimals on text"},
         {"CLIENT|CLT_START|D|10|0|Start|1", "date not 8 wide"},
+        {"CLIENT|CLT_STAMP|T|8|0|Stamp|1", "date-time not 19 wide"},
+        {"CLIENT|CLT_NOTES|M|10|0|Notes|1", "long text with a width"},
         {"CLIENT|CLT_BUDG|N|4|3|Budget|1", "no room for the decimals"},
         {"CLIENT|CLT_BUDG|N|21|2|Budget|1", "number too wide"},
         {"CLIENT|CLT_BUDG|N|x|2|Budget|1", "width not a number"},
