@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace qv {
 
@@ -102,10 +103,14 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     // The exit routine decides how the program ends; the window stays until it does.
+    // It runs once the close event is over, so that it may close the window itself.
     e->ignore();
-    exiting_ = true;
-    runGuarded(errors_, exitHook_, QStringLiteral("exit"));
-    exiting_ = false;
+    QTimer::singleShot(0, this, [this] {
+        if (exiting_) return;
+        exiting_ = true;
+        runGuarded(errors_, exitHook_, QStringLiteral("exit"));
+        exiting_ = false;
+    });
 }
 
 } // namespace qv
