@@ -79,6 +79,11 @@ public:
     QVariant _lines;
     QString progdir, tempdir;
     QString cNewPath;            // the folder handed to a new database
+    bool bUseAsDefault = false;  // the new database becomes the configured one
+    QString caption;             // the main window's title, set at every opening of the database
+    // Set by the start-up program: the exit routine, and what puts the caption on the main window.
+    std::function<void()> quit;
+    std::function<void(const QString&)> showCaption;
 
     // The vocabulary term n (1-based), empty when absent.
     QString vocabTerm(int n) const;

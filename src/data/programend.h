@@ -1,0 +1,26 @@
+#pragma once
+// Ending the program from deep inside an operation: the exit routine runs (when
+// asked), then ProgramEnded unwinds to the start-up program, which returns.
+#include "platform/errors.h"
+
+namespace qv {
+
+class Session;
+
+// An AbandonOperation, so that error handlers never take it for an error of a step.
+class ProgramEnded : public AbandonOperation {
+public:
+    explicit ProgramEnded(bool exitRoutineRan) : exitRoutineRan_(exitRoutineRan) {}
+    const char* what() const noexcept override { return "the program has ended"; }
+    bool exitRoutineRan() const { return exitRoutineRan_; }
+
+private:
+    bool exitRoutineRan_;
+};
+
+// Runs the session's exit routine and ends the program.
+[[noreturn]] void endProgram(Session& s);
+// Closes every table and stops at once, without the exit routine.
+[[noreturn]] void stopProgram(Session& s);
+
+} // namespace qv

@@ -1,0 +1,348 @@
+#include "data/crea_voc.h"
+#include "data/dictionary.h"
+#include "data/indexcatalog.h"
+#include "data/opendata.h"
+#include "data/password.h"
+#include "data/programend.h"
+#include "data/programfolderfixture.h"
+#include "support/scriptedui.h"
+#include "support/tempfolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+class OpenData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s = folder.session(ui);
+        s->quit = [this] { ++quits; };
+    }
+    Database& db() { return s->db(); }
+    // Writes one configuration field before the database is opened.
+    void setConfig(const QString& field, const QVariant& v) {
+        Database probe;
+        probe.openProgram(folder.path());
+        probe.exec(QStringLiteral("UPDATE main.config SET %1 = ?").arg(quoteIdent(field)), {v});
+        probe.close();
+    }
+    QString configText(const QString& field) { return s->alias(QStringLiteral("config")).text(field); }
+    qint64 rows(const QString& table) {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(db().qualified(table))).toLongLong();
+    }
+
+    test::ProgramFolderFixture folder;
+    test::ScriptedUi ui;
+    std::unique_ptr<Session> s;
+    int quits = 0;
+};
+
+const QString Stop = QStringLiteral("Quorvella");
+const QString ReindexFailed = QStringLiteral("An error has occurred during the reindexing procedure\n"
+                                             "Please ensure all users are logged out of Quorvella\n"
+                                             "and then try again.  If the problem persists, please\n"
+                                             "contact Quorvella technical support.");
+
+TEST_F(OpenData, InstalledFolderHasEveryTableWithItsColumnsAndTags) {
+    opendata(*s);
+    EXPECT_TRUE(s->filesopen);
+    const Dictionary dict = Dictionary::fromTable(db());
+    for (const QString& table : dict.tables()) {
+        const Role role = table == QLatin1String("CONFIG") ? Role::Program : Role::Data;
+        ASSERT_TRUE(db().tableExists(role, table)) << table.toStdString();
+        const TableDef want = dict.tableDef(table);
+        const TableDef have = db().tableDef(table);
+        ASSERT_EQ(have.fields.size(), want.fields.size()) << table.toStdString();
+        for (int i = 0; i < want.fields.size(); ++i) {
+            EXPECT_EQ(have.fields[i].name, want.fields[i].name) << table.toStdString();
+            EXPECT_EQ(have.fields[i].type, want.fields[i].type) << table.toStdString();
+        }
+    }
+    for (const CatalogEntry& e : indexCatalog())
+        if (!e.optional) {
+            EXPECT_FALSE(db().indexMissing(e.role, e.index)) << e.index.table.toStdString();
+        }
+    EXPECT_TRUE(db().tableExists(Role::Program, QStringLiteral("reports")));
+    EXPECT_EQ(rows(QStringLiteral("reports")), 0);
+
+    for (const OpenEntry& e : openingOrder()) {
+        ASSERT_TRUE(s->hasAlias(e.alias)) << e.alias.toStdString();
+        Alias& a = s->alias(e.alias);
+        EXPECT_EQ(a.table(), e.file);
+        EXPECT_EQ(a.order(), catalogEntry(e.file) ? 1 : 0) << e.alias.toStdString();
+    }
+    EXPECT_FALSE(s->hasAlias(QStringLiteral("risks")));
+    EXPECT_EQ(s->caption, QStringLiteral("Quorvella Time and Expenses : Database DEMO - Demonstration Database"));
+    EXPECT_TRUE(s->dates.century);
+
+    ASSERT_EQ(s->vocab.size(), 28);
+    EXPECT_EQ(s->vocab.at(2), QStringLiteral("Client").leftJustified(15));
+    Alias& t = s->alias(QStringLiteral("t_vals"));
+    EXPECT_EQ(t.count(), 1);
+    EXPECT_EQ(t.value(QStringLiteral("gross")).toDouble(), 0.0);
+
+    Alias& emp = s->alias(QStringLiteral("employee"));
+    EXPECT_EQ(emp.text(QStringLiteral("emp_code")), QStringLiteral("ADMIN"));
+    EXPECT_TRUE(emp.value(QStringLiteral("emp_admin")).toBool());
+    EXPECT_TRUE(emp.value(QStringLiteral("view_all")).toBool());
+    EXPECT_TRUE(emp.value(QStringLiteral("post_them")).toBool());
+    EXPECT_FALSE(emp.value(QStringLiteral("inv_allow")).toBool());
+    EXPECT_FALSE(emp.value(QStringLiteral("clt_admn")).toBool());
+    EXPECT_TRUE(isPasswordHash(emp.text(QStringLiteral("password"))));
+    EXPECT_TRUE(verifyPassword(emp.text(QStringLiteral("password")), QStringLiteral("quilted")));
+}
+
+TEST_F(OpenData, FoldersFollowTheConfiguration) {
+    struct Case {
+        QString cfg_data, cfg_vandry, progdir, tempdir;
+    } cases[] = {
+        {QStringLiteral("DATA"), QStringLiteral("/var/tmp"), QStringLiteral("DATA/"), QStringLiteral("/var/tmp/")},
+        {QStringLiteral(" DATA/ "), QStringLiteral("/var/tmp/ "), QStringLiteral("DATA/"), QStringLiteral("/var/tmp/")},
+        {QStringLiteral("DATA"), QStringLiteral(""), QStringLiteral("DATA/"), QStringLiteral("/")},
+    };
+    for (const Case& c : cases) {
+        setConfig(QStringLiteral("cfg_data"), c.cfg_data);
+        setConfig(QStringLiteral("cfg_vandry"), c.cfg_vandry);
+        s->db().close();
+        opendata(*s);
+        EXPECT_EQ(s->progdir, c.progdir) << c.cfg_data.toStdString();
+        EXPECT_EQ(s->tempdir, c.tempdir) << c.cfg_vandry.toStdString();
+        EXPECT_EQ(QDir::cleanPath(db().dataFolder()), QDir::cleanPath(folder.dataPath()));
+    }
+}
+
+TEST(Folders, TemporaryFolderBeforeTheConfiguration) {
+    const QByteArray oldTemp = qgetenv("temp"), oldTmpdir = qgetenv("TMPDIR");
+    struct Case {
+        const char* temp;
+        const char* tmpdir;
+        QString want;
+    } cases[] = {
+        {"/srv/work", "/other", QStringLiteral("/srv/work/")},
+        {"", "/other/", QStringLiteral("/other/")},
+        {"", "", withSeparator(QDir::tempPath())},
+    };
+    for (const Case& c : cases) {
+        qputenv("temp", c.temp);
+        qputenv("TMPDIR", c.tmpdir);
+        if (!*c.tmpdir) qunsetenv("TMPDIR");
+        EXPECT_EQ(initialTempdir(), c.want) << c.temp << "|" << c.tmpdir;
+    }
+    qputenv("temp", oldTemp);
+    qputenv("TMPDIR", oldTmpdir);
+    if (oldTemp.isEmpty()) qunsetenv("temp");
+    if (oldTmpdir.isEmpty()) qunsetenv("TMPDIR");
+}
+
+TEST_F(OpenData, MissingRequiredTagsAreRebuiltOnceAndTheOpeningCompletes) {
+    opendata(*s);
+    const CatalogEntry* quals = catalogEntry(QStringLiteral("quals"));
+    db().dropIndex(Role::Data, quals->index);
+    // a table whose tags are not required does not count them
+    s->closeAllAliases();
+    EXPECT_FALSE(OpenFile(*s, QStringLiteral("quals"), {}, false));
+    EXPECT_TRUE(OpenFile(*s, QStringLiteral("quals")));
+    EXPECT_EQ(s->alias(QStringLiteral("quals")).order(), 0);
+
+    opendata(*s);
+    EXPECT_FALSE(db().indexMissing(Role::Data, quals->index));
+    EXPECT_EQ(s->alias(QStringLiteral("quals")).order(), 1);
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(OpenData, TagsStillMissingAfterTheRebuildEndTheProgram) {
+    opendata(*s);
+    // a quals table without its key field: its tag cannot be built
+    TableDef broken;
+    broken.name = QStringLiteral("quals");
+    broken.fields = {{QStringLiteral("qual_desc"), 'C', 40, 0}};
+    s->closeAllAliases();
+    db().dropTable(Role::Data, QStringLiteral("quals"));
+    db().exec(QStringLiteral("CREATE TABLE data.quals (_recno INTEGER PRIMARY KEY AUTOINCREMENT, qual_desc TEXT)"));
+
+    ui.expect(ReindexFailed,
+              Button::Ok, Stop, Icon::Stop);
+    EXPECT_THROW(opendata(*s), ProgramEnded);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(s->errors().depth(), 0u);
+}
+
+TEST_F(OpenData, TheReindexOwnOpeningDoesNotReindexAgain) {
+    opendata(*s);
+    s->closeAllAliases();
+    db().dropIndex(Role::Data, catalogEntry(QStringLiteral("stages"))->index);
+    ui.expect(ReindexFailed);
+    EXPECT_THROW(opendata(*s, false), ProgramEnded);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(OpenData, ChargeRowsAreRewrittenAndCompleted) {
+    struct Case {
+        const char* what;
+        QStringList codes;   // rows before the opening
+        QStringList want;    // code:desc after it, in code order
+    } cases[] = {
+        {"empty", {}, {"C:Chargeable", "N:Non-chargeable"}},
+        {"one row", {"X"}, {"C:Chargeable", "N:Non-chargeable"}},
+        {"three rows keep the third", {"Z", "A", "B"}, {"C:Chargeable", "N:Non-chargeable", "Z:"}},
+    };
+    for (const Case& c : cases) {
+        opendata(*s);
+        s->closeAllAliases();
+        db().exec(QStringLiteral("DELETE FROM data.charge"));
+        for (const QString& code : c.codes)
+            db().exec(QStringLiteral("INSERT INTO data.charge (code, desc) VALUES (?, '')"), {code});
+        opendata(*s);
+        QStringList have;
+        QSqlQuery q = db().exec(QStringLiteral("SELECT code, desc FROM data.charge ORDER BY code"));
+        while (q.next()) have << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
+        EXPECT_EQ(have, c.want) << c.what;
+    }
+}
+
+TEST_F(OpenData, VocabularyOfOtherThan28RowsIsRebuilt) {
+    opendata(*s);
+    s->closeAllAliases();
+    db().exec(QStringLiteral("UPDATE data.vocab SET voc_curr = 'Customer' WHERE _recno = "
+                             "(SELECT _recno FROM data.vocab ORDER BY _recno LIMIT 1 OFFSET 2)"));
+    opendata(*s);
+    EXPECT_EQ(s->vocab.at(2).trimmed(), QStringLiteral("Customer"));   // 28 rows: kept
+
+    s->closeAllAliases();
+    db().exec(QStringLiteral("DELETE FROM data.vocab WHERE _recno = (SELECT MAX(_recno) FROM data.vocab)"));
+    opendata(*s);
+    ASSERT_EQ(s->vocab.size(), 28);
+    EXPECT_EQ(s->vocab.at(2), QStringLiteral("Client").leftJustified(15));
+    Alias& v = s->alias(QStringLiteral("vocab"));
+    v.goTop();
+    for (const VocabRow& row : vocabDefaults()) {
+        EXPECT_EQ(v.text(QStringLiteral("voc_title")), row.voc_title);
+        EXPECT_EQ(v.text(QStringLiteral("voc_def")), row.voc_def);
+        EXPECT_EQ(v.text(QStringLiteral("voc_curr")), row.voc_def);
+        v.skip();
+    }
+}
+
+TEST_F(OpenData, AdminRowComesBackAndALowerCaseAdminCounts) {
+    opendata(*s);
+    s->closeAllAliases();
+    db().exec(QStringLiteral("DELETE FROM data.employee"));
+    db().exec(QStringLiteral("INSERT INTO data.employee (emp_code, emp_lname) VALUES ('JONES', 'Jones')"));
+    opendata(*s);
+    EXPECT_EQ(rows(QStringLiteral("employee")), 2);
+    Alias& emp = s->alias(QStringLiteral("employee"));
+    EXPECT_EQ(emp.text(QStringLiteral("emp_code")), QStringLiteral("ADMIN"));
+    EXPECT_TRUE(verifyPassword(emp.text(QStringLiteral("password")), QStringLiteral("QUILTED")));
+
+    s->closeAllAliases();
+    db().exec(QStringLiteral("UPDATE data.employee SET emp_code = ' admin' WHERE emp_code = 'ADMIN'"));
+    opendata(*s);
+    EXPECT_EQ(rows(QStringLiteral("employee")), 2);
+    EXPECT_EQ(s->alias(QStringLiteral("employee")).text(QStringLiteral("emp_code")), QStringLiteral(" admin"));
+}
+
+TEST_F(OpenData, ASecondOpeningStandsOnAdminWithTheRelationsInPlace) {
+    opendata(*s);
+    s->closeAllAliases();
+    db().exec(QStringLiteral("INSERT INTO data.employee (emp_code) VALUES ('BAKER')"));
+    for (const char* emp : {"BAKER", "ADMIN"}) {
+        db().exec(QStringLiteral("INSERT INTO data.time_pri (emp_code, tim_wedate) VALUES (?, '2026-01-09')"),
+                  {QString::fromLatin1(emp)});
+        for (int line = 0; line < 2; ++line)
+            db().exec(QStringLiteral("INSERT INTO data.time_sec (emp_code, tim_wedate) VALUES (?, '2026-01-09')"),
+                      {QString::fromLatin1(emp)});
+    }
+    db().exec(QStringLiteral("INSERT INTO data.time_sec (emp_code, tim_wedate) VALUES ('BAKER', '2026-01-16')"));
+    db().exec(QStringLiteral("INSERT INTO data.expn_pri (emp_code, exp_medate) VALUES ('BAKER', '2026-01-31')"));
+    db().exec(QStringLiteral("INSERT INTO data.expn_sec (emp_code, exp_medate) VALUES ('BAKER', '2026-01-31')"));
+
+    opendata(*s);
+    opendata(*s);
+    EXPECT_EQ(s->alias(QStringLiteral("employee")).text(QStringLiteral("emp_code")), QStringLiteral("ADMIN"));
+
+    Alias& pri = s->alias(QStringLiteral("time_pri"));
+    Alias& sec = s->alias(QStringLiteral("time_sec"));
+    ASSERT_TRUE(pri.seek({QStringLiteral("BAKER")}, SeekMode::Prefix));
+    EXPECT_EQ(s->alias(QStringLiteral("employee")).text(QStringLiteral("emp_code")), QStringLiteral("BAKER"));
+    EXPECT_EQ(sec.text(QStringLiteral("emp_code")), QStringLiteral("BAKER"));
+    EXPECT_EQ(sec.count(), 2);   // the lines of that sheet only
+    pri.goTop();
+    EXPECT_EQ(sec.text(QStringLiteral("emp_code")), QStringLiteral("ADMIN"));
+    EXPECT_EQ(sec.count(), 2);
+
+    Alias& epri = s->alias(QStringLiteral("expn_pri"));
+    epri.goTop();
+    EXPECT_EQ(s->alias(QStringLiteral("expn_sec")).count(), 1);
+    EXPECT_EQ(s->alias(QStringLiteral("employee1")).text(QStringLiteral("emp_code")), QStringLiteral("BAKER"));
+}
+
+TEST_F(OpenData, MissingConfigurationEndsTheProgram) {
+    QFile::remove(folder.file(QStringLiteral("program.db")));
+    ui.expect(QStringLiteral("The file CONFIG.DBF was not located\nPlease make this file available"), Button::Ok,
+              QStringLiteral("Quorvella Error"), Icon::Stop);
+    EXPECT_THROW(opendata(*s), ProgramEnded);
+    EXPECT_FALSE(s->filesopen);
+    EXPECT_EQ(quits, 1);
+}
+
+const QString NotFound = QStringLiteral("The table \"LOGFILE\" was not found\nPlease set the data path...(default is DATA)");
+
+TEST_F(OpenData, MissingTableOkChoosesTheDataFolder) {
+    setConfig(QStringLiteral("cfg_data"), QStringLiteral("NOWHERE"));
+    ui.expect(NotFound, Button::Ok, Stop, Icon::Stop, Button::Ok).expectDir(folder.dataPath());
+    opendata(*s);
+    EXPECT_EQ(ui.dialogPrompts, QStringList{QStringLiteral("Path to Quorvella data")});
+    EXPECT_EQ(s->progdir, folder.dataPath() + QLatin1Char('/'));
+    EXPECT_EQ(configText(QStringLiteral("cfg_data")), folder.dataPath());
+    EXPECT_TRUE(s->hasAlias(QStringLiteral("stages")));
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(OpenData, MissingTableCancelledChoiceAsksAgainAndKeepsTheFolder) {
+    setConfig(QStringLiteral("cfg_data"), QStringLiteral("NOWHERE"));
+    ui.expect(NotFound, Button::Ok).expectDir(QString());
+    ui.expect(NotFound, Button::Cancel)
+        .expect(QStringLiteral("Please make all tables available before accessing Quorvella again"), Button::Ok, Stop,
+                Icon::Information);
+    EXPECT_THROW(opendata(*s), ProgramEnded);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(s->progdir, QStringLiteral("NOWHERE/"));
+    Database probe;
+    probe.openProgram(folder.path());
+    EXPECT_EQ(probe.scalar(QStringLiteral("SELECT cfg_data FROM main.config")).toString(), QStringLiteral("NOWHERE"));
+}
+
+TEST_F(OpenData, MissingTableCancelEndsWithoutOpeningTheRest) {
+    opendata(*s);
+    s->closeAllAliases();
+    db().dropTable(Role::Data, QStringLiteral("months"));
+    ui.expect(QStringLiteral("The table \"MONTHS\" was not found\nPlease set the data path...(default is DATA)"),
+              Button::Cancel)
+        .expect(QStringLiteral("Please make all tables available before accessing Quorvella again"));
+    EXPECT_THROW(opendata(*s), ProgramEnded);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(s->hasAlias(QStringLiteral("charge")));
+    EXPECT_FALSE(s->hasAlias(QStringLiteral("client")));
+    EXPECT_EQ(s->errors().depth(), 0u);
+}
+
+TEST_F(OpenData, OtherErrorsArePassedOverAndTheHandlerBeforeIsBack) {
+    int outer = 0;
+    s->errors().setSessionHandler([&](const ErrorInfo&) {
+        ++outer;
+        return Resolution::Next;
+    });
+    opendata(*s);
+    s->closeAllAliases();
+    // a time_sec without the key of the relation
+    db().dropTable(Role::Data, QStringLiteral("time_sec"));
+    db().exec(QStringLiteral("CREATE TABLE data.time_sec (_recno INTEGER PRIMARY KEY AUTOINCREMENT, x TEXT)"));
+    ui.expect(ReindexFailed);
+    EXPECT_THROW(opendata(*s), ProgramEnded);
+    EXPECT_EQ(outer, 0);
+    EXPECT_EQ(s->errors().depth(), 0u);
+}
+
+} // namespace
