@@ -686,4 +686,46 @@ void Alias::refresh() {
     q.finish();
 }
 
+// ---- views -------------------------------------------------------------------------------------
+
+QList<Alias::ViewRow> Alias::peekRows(qint64 offset, int limit) {
+    checkOpen();
+    QVariantList params;
+    const QString where = baseWhere(params);
+    params << qint64(limit) << offset;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
+                            .arg(columns(), qualified_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
+                                 orderBy(false));
+    QSqlQuery& q = db_.execPrepared(sql, params);
+    QList<ViewRow> out;
+    out.reserve(limit);
+    while (q.next()) {
+        Row r = readRow(q);
+        if (hasCurrent_ && !eof_ && r.recno == current_.recno && modified()) r.values = current_.values;
+        ViewRow v{r.recno, {}};
+        v.values.reserve(def_.fields.size());
+        for (int i = 0; i < def_.fields.size(); ++i) v.values << def_.fields.at(i).fromStored(r.values.at(i));
+        out << std::move(v);
+    }
+    q.finish();
+    return out;
+}
+
+qint64 Alias::position() {
+    checkOpen();
+    if (!hasCurrent_ || eof_ || current_.recno == 0) return -1;
+    QVariantList params;
+    QString where = baseWhere(params);
+    QStringList cols, marks;
+    for (const auto& f : keyFields_) cols << keyExpr(f);
+    cols << QStringLiteral("_recno");
+    for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    const QString cond = cols.size() == 1
+                             ? QStringLiteral("_recno < ?")
+                             : QStringLiteral("(%1) < (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    where = where.isEmpty() ? cond : where + QStringLiteral(" AND ") + cond;
+    params += keyValues(current_);
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(qualified_, where), params).toLongLong();
+}
+
 } // namespace qv

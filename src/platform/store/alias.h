@@ -109,6 +109,17 @@ public:
     // Re-reads the current row from the table.
     void refresh();
 
+    // ---- views that leave the pointer alone (grids) ---------------------------
+    struct ViewRow {
+        qint64 recno = 0;
+        QVariantList values;   // typed, in def() field order
+    };
+    // Up to limit rows from the offset-th row of the order, filter and scope; the
+    // current row shows its buffered changes.
+    QList<ViewRow> peekRows(qint64 offset, int limit);
+    // The current row's place (from 0) in the order, filter and scope; -1 at eof.
+    qint64 position();
+
 private:
     struct Row {
         qint64 recno = 0;
