@@ -108,13 +108,13 @@ TEST(StoreValues, HalvesRoundAwayFromZero) {
     EXPECT_EQ(whole.toStored(-2.5).toLongLong(), -3);
 }
 
-TEST_F(StoreFixture, EmptyDatesAreNullAndSortFirst) {
+TEST_F(StoreFixture, EmptyDatesAreEmptyTextAndSortFirst) {
     Alias a(db, "time_sec");
     a.setOrder(1);
     a.append({{"emp_code", "A"}, {"tim_wedate", d(2026, 1, 2)}});
     a.append({{"emp_code", "A"}});
     EXPECT_FALSE(a.value("tim_wedate").toDate().isValid());
-    EXPECT_TRUE(db.scalar("SELECT tim_wedate FROM data.time_sec WHERE _recno=?", {a.recno()}).isNull());
+    EXPECT_EQ(db.scalar("SELECT tim_wedate FROM data.time_sec WHERE _recno=?", {a.recno()}).toString(), "");
     a.goTop();
     EXPECT_FALSE(a.value("tim_wedate").toDate().isValid());
     ASSERT_TRUE(a.seek({"A", QDate()}));

@@ -6,10 +6,10 @@ namespace qv {
 
 namespace {
 
-constexpr int WindowSize = 256;
+constexpr int WindowSize = 512;
 
 QVariant storedKey(const QVariant& v) {
-    // Key columns of dates compare through IFNULL(col,''): an empty date is ''.
+    // Key values never bind as NULL: an empty date is stored as ''.
     return v.isNull() ? QVariant(QString(QLatin1String(""))) : v;
 }
 
@@ -40,6 +40,12 @@ void Alias::reopen(const QString& table) {
     table_ = table.toLower();
     qualified_ = db_.qualified(table_);
     def_ = db_.tableDef(table_);
+    fieldIndex_.clear();
+    insertSql_.clear();
+    columns_ = QStringLiteral("_recno");
+    for (const auto& f : def_.fields) columns_ += QStringLiteral(", ") + quoteIdent(f.name.toLower());
+    emptyRow_.clear();
+    for (const auto& f : def_.fields) emptyRow_.push_back(f.toStored(f.emptyValue()));
     order_ = 0;
     keyFields_.clear();
     filter_ = {};
@@ -116,16 +122,10 @@ QString Alias::orderTag() const {
 
 QString Alias::keyExpr(const QString& field) const {
     const FieldDef* f = def_.field(field);
-    const QString col = quoteIdent((f ? f->name : field).toLower());
-    if (f && (f->type == 'D' || f->type == 'T')) return QStringLiteral("IFNULL(%1,'')").arg(col);
-    return col;
+    return quoteIdent((f ? f->name : field).toLower());
 }
 
-QString Alias::columns() const {
-    QString c = QStringLiteral("_recno");
-    for (const auto& f : def_.fields) c += QStringLiteral(", ") + quoteIdent(f.name.toLower());
-    return c;
-}
+QString Alias::columns() const { return columns_; }
 
 QString Alias::baseWhere(QVariantList& params) const {
     QStringList conds;
@@ -148,9 +148,9 @@ QString Alias::orderBy(bool reverse) const {
     return parts.join(QStringLiteral(", "));
 }
 
-Alias::Row Alias::readRow(QSqlQuery& q) const {
+Alias::Row Alias::readRow(Statement& q) const {
     Row r;
-    r.recno = q.value(0).toLongLong();
+    r.recno = q.int64(0);
     const int n = def_.fields.size();
     r.values.reserve(n);
     for (int i = 0; i < n; ++i) r.values.push_back(q.value(i + 1));
@@ -188,10 +188,9 @@ bool Alias::fetchFrom(const Row* from, bool forward, bool inclusive) {
                             .arg(columns(), qualified_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
                                  orderBy(!forward))
                             .arg(WindowSize);
-    QSqlQuery& q = db_.execPrepared(sql, params);
+    Statement q(db_, sql, params);
     window_.clear();
     while (q.next()) window_.push_back(readRow(q));
-    q.finish();
     windowPos_ = 0;
     windowForward_ = forward;
     windowComplete_ = window_.size() < std::size_t(WindowSize);
@@ -329,13 +328,14 @@ bool Alias::go(qint64 recno) {
     checkOpen();
     checkBuffered();
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE _recno = ?").arg(columns(), qualified_);
-    QSqlQuery& q = db_.execPrepared(sql, {recno});
     bool ok = false;
-    if (q.next()) {
-        setCurrent(readRow(q));
-        ok = true;
+    {
+        Statement q(db_, sql, {recno});
+        if (q.next()) {
+            setCurrent(readRow(q));
+            ok = true;
+        }
     }
-    q.finish();
     window_.clear();
     if (!ok) setEof(true);
     moved();
@@ -394,14 +394,15 @@ bool Alias::seek(const QVariantList& key, SeekMode mode) {
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
                             .arg(columns(), qualified_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
                                  orderBy(false));
-    QSqlQuery& q = db_.execPrepared(sql, params);
     bool got = false;
     Row r;
-    if (q.next()) {
-        r = readRow(q);
-        got = true;
+    {
+        Statement q(db_, sql, params);
+        if (q.next()) {
+            r = readRow(q);
+            got = true;
+        }
     }
-    q.finish();
     window_.clear();
     found_ = false;
     if (got) {
@@ -488,9 +489,17 @@ void Alias::clearRelations() {
 
 // ---- data -----------------------------------------------------------------------------------------
 
+int Alias::fieldIndex(const QString& field) const {
+    auto it = fieldIndex_.constFind(field);
+    if (it != fieldIndex_.constEnd()) return it.value();
+    const int i = def_.indexOf(field);
+    if (i >= 0) fieldIndex_.insert(field, i);
+    return i;
+}
+
 QVariant Alias::value(const QString& field) const {
     checkOpen();
-    const int i = def_.indexOf(field);
+    const int i = fieldIndex(field);
     if (i < 0)
         throw StoreError(err::FieldNotFound,
                          QStringLiteral("Field \"%1\" is not found in %2").arg(field.toUpper(), name_.toUpper()));
@@ -546,10 +555,10 @@ void Alias::replace(const QVariantMap& values) {
     params << current_.recno;
     {
         WriteTransaction tx(db_);
-        QSqlQuery& q = db_.execPrepared(
-            QStringLiteral("UPDATE %1 SET %2 WHERE _recno = ?").arg(qualified_, sets.join(QStringLiteral(", "))), params);
-        const int affected = q.numRowsAffected();
-        q.finish();
+        Statement q(db_, QStringLiteral("UPDATE %1 SET %2 WHERE _recno = ?").arg(qualified_, sets.join(QStringLiteral(", "))),
+                    params);
+        q.next();
+        const int affected = q.changes();
         if (affected == 0)
             throw StoreError(err::RecordOutOfRange,
                              QStringLiteral("The record has been deleted by another user (%1)").arg(name_.toUpper()));
@@ -565,18 +574,17 @@ qint64 Alias::append(const QVariantMap& values) {
     checkOpen();
     checkBuffered();
     Row r;
-    r.values.reserve(def_.fields.size());
-    for (const auto& f : def_.fields) r.values.push_back(f.toStored(f.emptyValue()));
-    QStringList cols, marks;
+    r.values = emptyRow_;
+    QByteArray shape;   // which fields are given: the key of the cached INSERT
     QVariantList params;
+    params.reserve(values.size());
     for (auto it = values.begin(); it != values.end(); ++it) {
-        const int i = def_.indexOf(it.key());
+        const int i = fieldIndex(it.key());
         if (i < 0)
             throw StoreError(err::FieldNotFound,
                              QStringLiteral("Field \"%1\" is not found in %2").arg(it.key().toUpper(), name_.toUpper()));
         r.values[i] = def_.fields.at(i).toStored(it.value());
-        cols << quoteIdent(def_.fields.at(i).name.toLower());
-        marks << QStringLiteral("?");
+        shape.append(char(i));
         params << r.values[i];
     }
     if (buffering_) {
@@ -590,13 +598,21 @@ qint64 Alias::append(const QVariantMap& values) {
     }
     {
         WriteTransaction tx(db_);
-        const QString sql = cols.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualified_)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(qualified_, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        QSqlQuery& q = db_.execPrepared(sql, params);
-        r.recno = q.lastInsertId().toLongLong();
-        q.finish();
+        auto sqlIt = insertSql_.constFind(shape);
+        if (sqlIt == insertSql_.constEnd()) {
+            QStringList cols, marks;
+            for (char c : shape) {
+                cols << quoteIdent(def_.fields.at(int(c)).name.toLower());
+                marks << QStringLiteral("?");
+            }
+            sqlIt = insertSql_.insert(shape, cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(qualified_)
+                                                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                                  .arg(qualified_, cols.join(QLatin1Char(',')),
+                                                                       marks.join(QLatin1Char(','))));
+        }
+        Statement q(db_, sqlIt.value(), params);
+        q.next();
+        r.recno = q.lastInsertId();
         tx.commit();
     }
     setCurrent(r);
@@ -615,8 +631,8 @@ void Alias::remove() {
     }
     {
         WriteTransaction tx(db_);
-        QSqlQuery& q = db_.execPrepared(QStringLiteral("DELETE FROM %1 WHERE _recno = ?").arg(qualified_), {current_.recno});
-        q.finish();
+        Statement q(db_, QStringLiteral("DELETE FROM %1 WHERE _recno = ?").arg(qualified_), {current_.recno});
+        q.next();
         tx.commit();
     }
     pending_.clear();
@@ -681,9 +697,8 @@ void Alias::refresh() {
     if (buffering_ && pendingAppend_) return;
     pending_.clear();
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE _recno = ?").arg(columns(), qualified_);
-    QSqlQuery& q = db_.execPrepared(sql, {current_.recno});
+    Statement q(db_, sql, {current_.recno});
     if (q.next()) current_ = readRow(q);
-    q.finish();
 }
 
 // ---- views -------------------------------------------------------------------------------------

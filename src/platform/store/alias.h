@@ -134,7 +134,8 @@ private:
     void setCurrent(const Row& r);
     void setEof(bool atEnd);
     void moved();
-    Row readRow(QSqlQuery& q) const;
+    Row readRow(Statement& q) const;
+    int fieldIndex(const QString& field) const;
     QVariantList keyValues(const Row& r) const;
     bool windowValid() const;
     void checkBuffered();
@@ -145,6 +146,10 @@ private:
     bool open_ = false;
     QString table_, name_, qualified_;
     TableDef def_;
+    mutable QHash<QString, int> fieldIndex_;
+    QString columns_;
+    QVariantList emptyRow_;
+    QHash<QByteArray, QString> insertSql_;
     int order_ = 0;
     QStringList keyFields_;
     Predicate filter_;

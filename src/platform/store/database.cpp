@@ -6,10 +6,13 @@
 #include <QFileInfo>
 #include <QSysInfo>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <csignal>
@@ -147,7 +150,7 @@ void Database::detachData() {
         // the row goes stale by itself
     }
     exclusive_ = false;
-    prepared_.clear();
+    clearStatements();
     try {
         exec(QStringLiteral("DETACH DATABASE data"));
     } catch (const StoreError&) {
@@ -173,7 +176,7 @@ void Database::attachArchive(const QString& archiveFolder, bool create) {
 
 void Database::detachArchive() {
     if (archiveFolder_.isEmpty()) return;
-    prepared_.clear();
+    clearStatements();
     try {
         exec(QStringLiteral("DETACH DATABASE arch"));
     } catch (const StoreError&) {
@@ -193,9 +196,10 @@ void Database::close() {
         }
         detachArchive();
         detachData();
-        prepared_.clear();
+        clearStatements();
         db_.close();
         db_ = QSqlDatabase();
+        handle_ = nullptr;
         QSqlDatabase::removeDatabase(connName_);
         connName_.clear();
     }
@@ -226,27 +230,117 @@ QVariant Database::scalar(const QString& sql, const QVariantList& params) {
     return v;
 }
 
-QSqlQuery& Database::prepared(const QString& sql) {
-    auto it = prepared_.find(sql);
-    if (it == prepared_.end()) {
-        QSqlQuery q(db_);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) fail(q, sql);
-        it = prepared_.insert(sql, q);
+sqlite3* Database::handle() {
+    if (!handle_) {
+        const QVariant h = db_.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) handle_ = *static_cast<sqlite3* const*>(h.data());
+        if (!handle_) throw StoreError(err::SqlError, QStringLiteral("The database engine is not available"));
     }
-    return it.value();
+    return handle_;
 }
 
-QSqlQuery& Database::execPrepared(const QString& sql, const QVariantList& params) {
-    QSqlQuery& q = prepared(sql);
-    for (int i = 0; i < params.size(); ++i) q.bindValue(i, params.at(i));
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        q.finish();
-        failWith(e, sql);
+sqlite3_stmt* Database::cachedStatement(const QString& sql, bool& owned) {
+    owned = false;
+    auto it = statements_.find(sql);
+    if (it != statements_.end() && !sqlite3_stmt_busy(it.value())) return it.value();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
+                                      nullptr);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(sqlite3_errmsg(handle()));
+        sqlite3_finalize(st);
+        throw StoreError(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? err::FileInUse : err::SqlError,
+                         text + QStringLiteral(" [") + sql.left(200) + QLatin1Char(']'));
     }
-    return q;
+    if (it == statements_.end())
+        statements_.insert(sql, st);
+    else
+        owned = true;   // the cached one is in use further up the stack
+    return st;
 }
+
+void Database::clearStatements() {
+    for (sqlite3_stmt* st : std::as_const(statements_)) sqlite3_finalize(st);
+    statements_.clear();
+}
+
+Statement::Statement(Database& db, const QString& sql, const QVariantList& params) : db_(db), sql_(sql) {
+    st_ = db_.cachedStatement(sql, owned_);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params.at(i);
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(st_, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::Bool: rc = sqlite3_bind_int64(st_, i + 1, v.toLongLong()); break;
+            case QMetaType::Double:
+            case QMetaType::Float: rc = sqlite3_bind_double(st_, i + 1, v.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob64(st_, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(st_, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw StoreError(err::SqlError, QString::fromUtf8(sqlite3_errmsg(db_.handle())));
+    }
+}
+
+Statement::~Statement() {
+    if (owned_) {
+        sqlite3_finalize(st_);
+    } else {
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+    }
+}
+
+bool Statement::next() {
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db_.handle()));
+    sqlite3_reset(st_);
+    throw StoreError(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? err::FileInUse : err::SqlError,
+                     text + QStringLiteral(" [") + sql_.left(200) + QLatin1Char(']'));
+}
+
+int Statement::columns() const { return sqlite3_column_count(st_); }
+
+QVariant Statement::value(int i) const {
+    switch (sqlite3_column_type(st_, i)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st_, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st_, i));
+    case SQLITE_TEXT: {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+        const int n = sqlite3_column_bytes(st_, i);
+        return n == 0 ? QVariant(QString(QLatin1String(""))) : QVariant(QString::fromUtf8(t, n));
+    }
+    case SQLITE_BLOB: {
+        const auto* b = static_cast<const char*>(sqlite3_column_blob(st_, i));
+        return QVariant(QByteArray(b, sqlite3_column_bytes(st_, i)));
+    }
+    default: return {};
+    }
+}
+
+qint64 Statement::int64(int i) const { return sqlite3_column_int64(st_, i); }
+
+int Statement::changes() const { return sqlite3_changes(db_.handle()); }
+
+qint64 Statement::lastInsertId() const { return sqlite3_last_insert_rowid(db_.handle()); }
 
 bool Database::pollChanges() {
     if (!hasData()) return false;
@@ -377,7 +471,9 @@ void Database::createTable(Role r, const TableDef& def, bool replace) {
         QString c = quoteIdent(f.name.toLower()) + QLatin1Char(' ') + f.sqlType();
         switch (f.type) {
         case 'C':
-        case 'M': c += QStringLiteral(" NOT NULL DEFAULT ''"); break;
+        case 'M':
+        case 'D':
+        case 'T': c += QStringLiteral(" NOT NULL DEFAULT ''"); break;
         case 'N':
         case 'L': c += QStringLiteral(" NOT NULL DEFAULT 0"); break;
         default: break;
@@ -397,7 +493,7 @@ void Database::createTable(Role r, const TableDef& def, bool replace) {
         if (const TableIndex* idx = index(name)) buildIndex(r, *idx);
         tx.commit();
     }
-    prepared_.clear();
+    clearStatements();
 }
 
 void Database::dropTable(Role r, const QString& table) {
@@ -409,7 +505,7 @@ void Database::dropTable(Role r, const QString& table) {
     }
     defs_.remove(name);
     located_.remove(name);
-    prepared_.clear();
+    clearStatements();
 }
 
 // ---- index tags -------------------------------------------------------------------
@@ -422,7 +518,6 @@ QString keyColumn(const TableDef& def, const KeyPart& k) {
         throw StoreError(err::FieldNotFound,
                          QStringLiteral("Field \"%1\" is not found in %2").arg(k.field.toUpper(), def.name.toUpper()));
     QString col = quoteIdent(f->name.toLower());
-    if (f->type == 'D' || f->type == 'T') col = QStringLiteral("IFNULL(%1,'')").arg(col);
     if (k.descending) col += QStringLiteral(" DESC");
     return col;
 }
@@ -441,7 +536,7 @@ void Database::buildIndex(Role r, const TableIndex& idx) {
                  .arg(iname, quoteIdent(idx.table.toLower()), cols.join(QStringLiteral(", "))));
     }
     tx.commit();
-    prepared_.clear();
+    clearStatements();
 }
 
 void Database::dropIndex(Role r, const TableIndex& idx) {
@@ -449,7 +544,7 @@ void Database::dropIndex(Role r, const TableIndex& idx) {
     for (int n = 1; n <= idx.tags.size(); ++n)
         exec(QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(schema(r), quoteIdent(idx.sqlName(n).toLower())));
     tx.commit();
-    prepared_.clear();
+    clearStatements();
 }
 
 bool Database::indexMissing(Role r, const TableIndex& idx) {
@@ -637,7 +732,7 @@ void Database::dropMarker(const QString& name) { dropTable(Role::Data, name); }
 bool Database::markerExists(const QString& name) { return tableExists(Role::Data, name); }
 
 void Database::compact(Role r) {
-    prepared_.clear();
+    clearStatements();
     exec(QStringLiteral("VACUUM %1").arg(schema(r)));
 }
 

@@ -17,6 +17,8 @@
 #include <memory>
 
 class QTimer;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qv {
 
@@ -60,11 +62,8 @@ public:
     QSqlQuery exec(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     QSqlDatabase& connection() { return db_; }
-    // A prepared statement kept for reuse by the store's own hot paths. The caller
-    // binds, executes, reads it to the end (or finishes it) before the next use.
-    QSqlQuery& prepared(const QString& sql);
-    // Binds and executes a statement from prepared(); throws StoreError on failure.
-    QSqlQuery& execPrepared(const QString& sql, const QVariantList& params);
+    // The engine's own handle, for the store's hot paths (see Statement).
+    sqlite3* handle();
 
     // Each write this session makes moves the local change counter.
     void noteWrite() { ++localChanges_; }
@@ -151,7 +150,11 @@ private:
     int txDepth_ = 0;
     bool txAbort_ = false;
     qint64 lastBeat_ = 0;
-    QHash<QString, QSqlQuery> prepared_;
+    friend class Statement;
+    sqlite3_stmt* cachedStatement(const QString& sql, bool& owned);
+    void clearStatements();
+    QHash<QString, sqlite3_stmt*> statements_;
+    sqlite3* handle_ = nullptr;
     quint64 localChanges_ = 0;
     int dataVersion_ = 0;
     int staleAfter_ = 30;
@@ -162,6 +165,29 @@ private:
     QHash<QString, TableDef> defs_;
     QHash<QString, QString> located_;
     QHash<QString, TableIndex> indexes_;
+};
+
+// A prepared statement run straight on the engine, kept by the Database for reuse:
+// the store's navigation and writes go through it, other code uses Database::exec.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql, const QVariantList& params = {});
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool next();                       // the next row; false at the end
+    int columns() const;
+    QVariant value(int i) const;       // INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB -> QByteArray
+    qint64 int64(int i) const;
+    int changes() const;               // rows changed by the statement
+    qint64 lastInsertId() const;
+
+private:
+    Database& db_;
+    sqlite3_stmt* st_ = nullptr;
+    bool owned_ = false;
+    QString sql_;
 };
 
 // A short BEGIN IMMEDIATE write transaction; nested guards join the outer one.

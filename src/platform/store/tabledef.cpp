@@ -43,6 +43,23 @@ bool toNumber(const QVariant& v, double& out) {
     }
 }
 
+// yyyy-MM-dd without the general date formatter, which costs more than the insert itself.
+QString isoDate(const QDate& d) {
+    int y = d.year(), m = d.month(), dd = d.day();
+    if (y < 0 || y > 9999) return d.toString(Qt::ISODate);
+    QChar buf[10];
+    for (int i = 3; i >= 0; --i, y /= 10) buf[i] = QChar('0' + y % 10);
+    buf[4] = buf[7] = QLatin1Char('-');
+    buf[5] = QChar('0' + m / 10);
+    buf[6] = QChar('0' + m % 10);
+    buf[8] = QChar('0' + dd / 10);
+    buf[9] = QChar('0' + dd % 10);
+    return QString(buf, 10);
+}
+
+// Empty dates are stored as empty text, so that key columns compare and index as they are.
+QVariant emptyText() { return QString(QLatin1String("")); }
+
 } // namespace
 
 double roundTo(double x, int decimals) {
@@ -128,37 +145,37 @@ QVariant FieldDef::toStored(const QVariant& v) const {
         return QVariant(x);
     }
     case 'D': {
-        if (!v.isValid() || v.isNull()) return QVariant(QMetaType(QMetaType::QString));
+        if (!v.isValid() || v.isNull()) return emptyText();
         QDate d;
         if (v.typeId() == QMetaType::QDate) d = v.toDate();
         else if (v.typeId() == QMetaType::QDateTime) d = v.toDateTime().date();
         else {
             const QString s = v.toString().trimmed();
-            if (s.isEmpty()) return QVariant(QMetaType(QMetaType::QString));
+            if (s.isEmpty()) return emptyText();
             d = QDate::fromString(s, Qt::ISODate);
             if (!d.isValid()) d = QDate::fromString(s, QStringLiteral("yyyyMMdd"));
             if (!d.isValid())
                 throw StoreError(err::DataTypeMismatch,
                                  QStringLiteral("\"%1\" is not a date for the field %2").arg(s, name.toUpper()));
         }
-        if (!d.isValid()) return QVariant(QMetaType(QMetaType::QString));
-        return d.toString(QStringLiteral("yyyy-MM-dd"));
+        if (!d.isValid()) return emptyText();
+        return isoDate(d);
     }
     case 'T': {
-        if (!v.isValid() || v.isNull()) return QVariant(QMetaType(QMetaType::QString));
+        if (!v.isValid() || v.isNull()) return emptyText();
         QDateTime t;
         if (v.typeId() == QMetaType::QDateTime) t = v.toDateTime();
         else if (v.typeId() == QMetaType::QDate) t = v.toDate().startOfDay();
         else {
             const QString s = v.toString().trimmed();
-            if (s.isEmpty()) return QVariant(QMetaType(QMetaType::QString));
+            if (s.isEmpty()) return emptyText();
             t = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
             t.setTimeSpec(Qt::UTC);
             if (!t.isValid())
                 throw StoreError(err::DataTypeMismatch,
                                  QStringLiteral("\"%1\" is not a date-time for the field %2").arg(s, name.toUpper()));
         }
-        if (!t.isValid()) return QVariant(QMetaType(QMetaType::QString));
+        if (!t.isValid()) return emptyText();
         return t.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     case 'L': {
@@ -184,7 +201,7 @@ QVariant FieldDef::fromStored(const QVariant& v) const {
         return QVariant(v.isNull() ? 0.0 : v.toDouble());
     case 'D': return v.isNull() ? QDate() : QDate::fromString(v.toString(), Qt::ISODate);
     case 'T': {
-        if (v.isNull()) return QDateTime();
+        if (v.isNull() || v.toString().isEmpty()) return QDateTime();
         QDateTime t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         t.setTimeSpec(Qt::UTC);
         return t;
