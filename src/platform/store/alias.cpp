@@ -711,7 +711,7 @@ QList<Alias::ViewRow> Alias::peekRows(qint64 offset, int limit) {
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
                             .arg(columns(), qualified_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
                                  orderBy(false));
-    QSqlQuery& q = db_.execPrepared(sql, params);
+    Statement q(db_, sql, params);
     QList<ViewRow> out;
     out.reserve(limit);
     while (q.next()) {
@@ -722,7 +722,6 @@ QList<Alias::ViewRow> Alias::peekRows(qint64 offset, int limit) {
         for (int i = 0; i < def_.fields.size(); ++i) v.values << def_.fields.at(i).fromStored(r.values.at(i));
         out << std::move(v);
     }
-    q.finish();
     return out;
 }
 
