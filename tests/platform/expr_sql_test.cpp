@@ -31,8 +31,8 @@ protected:
         const QVariant null;
         insert({1, "ACME", "P1", "JS", "Acme Ltd", QDate(2026, 12, 27), 7.5, 42, true});
         insert({2, "AC", "P2", "AB", "Ac", QDate(2026, 12, 20), 0.0, 5, false});
-        insert({3, QString("AB") + QChar(5), "", "JS", "Hidden", null, 8.0, 100, false});
-        insert({4, null, null, null, null, null, 0.0, 0, false});
+        insert({3, QString("AB") + QChar(5), "", "JS", "Hidden", QDate(), 8.0, 100, false});   // empty date as the store writes it
+        insert({4, null, null, null, null, null, 0.0, 0, false});   // NULLs read as empty values
         insert({5, "ZED", "P1", "XY", "O'Brien'); DROP TABLE t; --", QDate(2027, 1, 3), -2.5, 7, true});
     }
 

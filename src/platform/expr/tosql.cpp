@@ -1,7 +1,8 @@
 // SQL for SQLite from the tree. Literals and named values become bound
 // parameters; identifiers are checked and quoted. Values keep their stored
 // form: text without trailing blanks (a character field stands for itself padded
-// to its width), dates 'YYYY-MM-DD' or NULL, logicals 0/1.
+// to its width), dates 'YYYY-MM-DD' or '' when empty (NULL is read as empty too),
+// logicals 0/1.
 #include "platform/expr/node.h"
 
 #include <QDate>
@@ -73,12 +74,11 @@ QVariant storedForm(const QVariant& v, ExprType t) {
     }
     case ExprType::Date: {
         const QDate d = v.toDate();
-        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(QMetaType(QMetaType::QString));
+        return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(QLatin1String(""));
     }
     case ExprType::DateTime: {
         const QDateTime d = v.toDateTime();
-        return d.isValid() ? QVariant(d.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                           : QVariant(QMetaType(QMetaType::QString));
+        return d.isValid() ? d.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString(QLatin1String(""));
     }
     case ExprType::Logical: return qint64(v.toBool() ? 1 : 0);
     case ExprType::Blob: return v.toByteArray();
@@ -101,13 +101,7 @@ bool isEmptyLiteral(const Frag& f) {
 
 Frag literal(const QVariant& v, ExprType t) {
     Sql s;
-    const QVariant stored = storedForm(v, t);
-    Frag f;
-    if (stored.isNull() && (t == ExprType::Date || t == ExprType::DateTime)) {
-        f = (s << "NULL").frag(t, true);
-    } else {
-        f = s.bind(stored).frag(t);
-    }
+    Frag f = s.bind(storedForm(v, t)).frag(t);
     f.literal = true;
     f.value = v;
     f.trimmed = t == ExprType::Text && rtrim(v.toString()) == v.toString();
@@ -315,11 +309,11 @@ private:
     Frag shiftDate(const Node&, const Frag& d, const Frag& by, bool minus) {
         Sql s;
         if (d.type == ExprType::Date) {
-            s << "date(" << d << ", CAST(" << (minus ? "-" : "") << nz(by) << " AS INTEGER) || ' days')";
+            s << "coalesce(date(" << d << ", CAST(" << (minus ? "-" : "") << nz(by) << " AS INTEGER) || ' days'), '')";
         } else {
-            s << "datetime(" << d << ", (" << (minus ? "-" : "") << nz(by) << ") || ' seconds')";
+            s << "coalesce(datetime(" << d << ", (" << (minus ? "-" : "") << nz(by) << ") || ' seconds'), '')";
         }
-        return s.frag(d.type, true);
+        return s.frag(d.type);
     }
 
     static int literalInt(const Node& n, int fallback = -1) {
@@ -352,8 +346,8 @@ private:
         switch (n.fn) {
         case Fn::DTOS:
             needDate(n, a[0], "DTOS");
-            s << "coalesce(replace(" << a[0] << ", '-', ''), ";
-            s.bind(QStringLiteral("        ")) << ")";
+            s << "CASE WHEN coalesce(" << a[0] << ", '') = '' THEN ";
+            s.bind(QStringLiteral("        ")) << " ELSE replace(" << a[0] << ", '-', '') END";
             return s.frag(T);
         case Fn::DTOC: untranslatable(n, QStringLiteral("DTOC (it follows the session's date format)"));
         case Fn::TRANSFORM: untranslatable(n, QStringLiteral("TRANSFORM"));
@@ -500,16 +494,13 @@ private:
         case Fn::MAX:
         case Fn::MIN: {
             const ExprType t = a[0].type;
-            const bool dates = t == ExprType::Date || t == ExprType::DateTime;
-            if (dates) s << "nullif(";
             s << (n.fn == Fn::MAX ? "max(" : "min(");
             for (std::size_t i = 0; i < a.size(); ++i) {
                 if (i) s << ", ";
                 s << (t == T ? nz(trimmedText(a[i])) : nz(a[i]));
             }
             s << ")";
-            if (dates) s << ", '')";
-            Frag r = s.frag(t, dates);
+            Frag r = s.frag(t);
             r.trimmed = t == T;
             return r;
         }
