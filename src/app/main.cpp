@@ -1,16 +1,10 @@
-// The desktop program: started in its program folder, without arguments.
+// The desktop program: started without arguments in its program folder.
+#include "shell/hwu_main.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvella"));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Quorvella"));
-    auto* label = new QLabel(QStringLiteral("No database is open yet."), &w);
-    label->setAlignment(Qt::AlignCenter);
-    w.setCentralWidget(label);
-    w.showMaximized();
-    return app.exec();
+    return qv::startProgram(app);
 }

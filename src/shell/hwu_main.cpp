@@ -1,0 +1,138 @@
+#include "shell/hwu_main.h"
+
+#include "data/opendata.h"
+#include "data/programend.h"
+#include "platform/session.h"
+#include "platform/ui/mainwindow.h"
+#include "platform/ui/qtui.h"
+#include "shell/splash.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace qv {
+
+namespace {
+
+// Stands in for the session's handler errhand until the exit routine and the
+// handlers have their own program: Retry goes on after the failed step.
+ErrorHandler sessionHandler(Session& s) {
+    return [&s](const ErrorInfo& e) {
+        const QString text = QStringLiteral("An unexpected error has occurred\n\n"
+                                            "Error number: %1\nError message: %2\n"
+                                            "Line of code with error: %3\nLine number of error: %4\n"
+                                            "Program with error: %5\n\n"
+                                            "You may attempt to continue or return to the main menu")
+                                 .arg(e.number)
+                                 .arg(e.message, e.step)
+                                 .arg(e.line)
+                                 .arg(e.module);
+        const Button b = s.ui().messageBox(text, Buttons::RetryCancel, Icon::Information, Button::Retry,
+                                           QStringLiteral("System Error Message"));
+        return b == Button::Retry ? Resolution::Next : Resolution::Abandon;
+    };
+}
+
+void setEnvironment(Session& s) {
+    s.dates = DateSettings{};   // day/month/year; 80 to 99 are years of the 1900s
+    s.decimals = 2;
+    s.currencySymbol = QStringLiteral("\u00a3");
+    s.lockRetryMs = 1000;
+    s.exactCompare = false;
+}
+
+void pause(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+} // namespace
+
+QStringList libraryFiles() {
+    return {QStringLiteral("harnwick.ico"), QStringLiteral("qvlback.jpg"), QStringLiteral("qvllogo.jpg")};
+}
+
+bool hwu_main(Session& s, MainWindow& w, int splashPauseMs) {
+    const QDir folder(s.programFolder);
+    // 1-2. The main window, and a clean slate
+    w.setWindowTitle(QStringLiteral("Quorvella"));
+    w.setPictures(folder.filePath(QStringLiteral("harnwick.ico")), folder.filePath(QStringLiteral("qvlback.jpg")));
+    w.start();
+    s.closeAllAliases();
+    // 3-7. The environment; the class library is compiled in, its delivered files must be here
+    setEnvironment(s);
+    for (const QString& f : libraryFiles()) {
+        if (QFileInfo::exists(folder.filePath(f))) continue;
+        s.ui().messageBox(QStringLiteral("Certain library files do not exist\n"
+                                         "Either the program is starting in the wrong directory\n"
+                                         "or the program needs to be reinstalled"),
+                          Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella"));
+        w.hide();
+        return false;
+    }
+    w.showStatus({});
+    // 10. The data layer
+    try {
+        opendata(s);
+    } catch (const ProgramEnded&) {
+        w.hide();
+        return false;
+    }
+    if (!s.filesopen) return false;
+    // 11-15
+    s.errors().setSessionHandler(sessionHandler(s));
+    Splash splash(s.programFolder);
+    splash.showCentred();
+    s.vocDepartment = s.vocabTerm(2).trimmed();
+    s.vocClient = s.vocabTerm(3).trimmed();
+    s.vocProject = s.vocabTerm(4).trimmed();
+    s.vocActivity = s.vocabTerm(5).trimmed();
+    s.vocSubActTS = s.vocabTerm(6).trimmed();
+    pause(splashPauseMs);
+    splash.close();
+    return true;
+}
+
+int startProgram(QApplication& app) {
+    QtUi ui;
+    Session s(ui);
+    s.programFolder = QDir::currentPath();
+    MainWindow w(s.errors());
+    ui.setMainWindow(&w);
+    s.showCaption = [&w](const QString& caption) { w.setWindowTitle(caption); };
+    // The exit routine proper comes with the logon; until then it closes the session.
+    s.quit = [&s] {
+        s.closeAllAliases();
+        s.db().close();
+        QCoreApplication::quit();
+    };
+    w.setExitHook([&s] { s.quit(); });
+    if (!hwu_main(s, w)) return 1;
+    return app.exec();
+}
+
+bool ValidDrv(Ui& ui, const QString& path) {
+    auto refuse = [&ui](const char* text) {
+        ui.messageBox(QString::fromLatin1(text), Buttons::Ok, Icon::Stop, Button::Ok,
+                      QStringLiteral("Quorvella Error Message"));
+        return false;
+    };
+    if (path.size() < 3 || path.at(0) < QLatin1Char('C') || path.at(0) > QLatin1Char('Z') ||
+        path.at(1) != QLatin1Char(':') || path.at(2) != QLatin1Char('\\'))
+        return refuse("Invalid drive letter or root directory");
+    QString p = path.trimmed();
+    static const QString invalid = QStringLiteral("@#$%?/;:()[]{}|*&^+=<> \"'");
+    for (int i = 3; i < p.size(); ++i)
+        if (invalid.contains(p.at(i))) return refuse("Invalid character in path");
+    if (p.endsWith(QLatin1Char('\\'))) p.chop(1);
+    if (p.size() > 3) {
+        for (const QString& name : p.mid(3).split(QLatin1Char('\\')))
+            if (name.isEmpty() || name.size() > 8) return refuse("Invalid length for directory name");
+    }
+    return true;
+}
+
+} // namespace qv

@@ -1,0 +1,29 @@
+#pragma once
+// The start-up program hwu_main: the main window, the environment, the library
+// check, the data layer, the session's error handler, the splash and the five
+// vocabulary terms. The logon and the menus follow in their own programs.
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+
+namespace qv {
+
+class MainWindow;
+class Session;
+class Ui;
+
+// The delivered files whose presence shows the program started in its folder.
+QStringList libraryFiles();
+
+// Runs the start-up up to the end of the splash. False when the program is to end
+// (the library missing, or the data layer ended it); the main window then stays hidden.
+bool hwu_main(Session& s, MainWindow& w, int splashPauseMs = 750);
+
+// The desktop program: started without arguments in its program folder.
+int startProgram(QApplication& app);
+
+// The folder-path check: true when the path passes; false after one message.
+bool ValidDrv(Ui& ui, const QString& path);
+
+} // namespace qv
