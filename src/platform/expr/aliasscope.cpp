@@ -62,6 +62,10 @@ QVariant AliasScope::fieldValue(const FieldRef& f) const {
 
 QVariant AliasScope::namedValue(const QString& name) const { return named_.value(name.toLower()); }
 
+Predicate AliasScope::filter(const QString& condition) const {
+    return Expression::parse(condition, *this).toSql(*this);
+}
+
 QDateTime AliasScope::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
 
 } // namespace qv

@@ -128,6 +128,10 @@ public:
     AliasScope& setClock(std::function<QDateTime()> clock);
     AliasScope& setDateSettings(const DateSettings& s);
 
+    // A condition over these aliases as the primary alias's SQL filter
+    // (for Alias::setFilter). Throws ExprError as parse and toSql do.
+    Predicate filter(const QString& condition) const;
+
     std::optional<FieldRef> resolveField(const QString& alias, const QString& name) const override;
     std::optional<ExprType> namedType(const QString& name) const override;
     QVariant fieldValue(const FieldRef& f) const override;
