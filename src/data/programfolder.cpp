@@ -63,7 +63,9 @@ void writeConfig(Database& db, const Dictionary& dict) {
     QVariantList params;
     for (auto it = values.begin(); it != values.end(); ++it) {
         const FieldDef* f = def.field(it.key());
-        if (!f) continue;
+        if (!f)
+            throw StoreError(err::FieldNotFound,
+                             QStringLiteral("The dictionary's CONFIG has no field %1").arg(it.key().toUpper()));
         cols << quoteIdent(f->name.toLower());
         marks << QStringLiteral("?");
         params << f->toStored(it.value());

@@ -345,4 +345,32 @@ TEST_F(OpenData, OtherErrorsArePassedOverAndTheHandlerBeforeIsBack) {
     EXPECT_EQ(s->errors().depth(), 0u);
 }
 
+TEST_F(OpenData, OpenErrorChoosesTheDataFolderForAMissingFileAndPassesOverTheRest) {
+    opendata(*s);
+    const ErrorHandler handler = Open_Error(*s);
+    ErrorInfo other;
+    other.number = err::SqlError;
+    EXPECT_EQ(handler(other), Resolution::Next);
+
+    ErrorInfo missing;
+    missing.number = err::FileDoesNotExist;
+    ui.expectDir(folder.dataPath() + QStringLiteral("/"));
+    EXPECT_EQ(handler(missing), Resolution::Repeat);
+    EXPECT_EQ(s->progdir, folder.dataPath() + QStringLiteral("/"));
+    EXPECT_EQ(configText(QStringLiteral("cfg_data")), folder.dataPath() + QStringLiteral("/"));
+}
+
+TEST_F(OpenData, AnEmptyChoiceInOpenErrorStopsAtOnce) {
+    opendata(*s);
+    // without the dictionary the vocabulary cannot be made: a file that does not exist
+    s->closeAllAliases();
+    db().exec(QStringLiteral("DELETE FROM data.vocab WHERE _recno = (SELECT MAX(_recno) FROM data.vocab)"));
+    db().dropTable(Role::Program, QStringLiteral("hw6_dict"));
+    ui.expectDir(folder.dataPath()).expectDir(QString());
+    EXPECT_THROW(opendata(*s), ProgramEnded);
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(db().isOpen());
+    EXPECT_EQ(ui.dialogPrompts, QStringList({"Path to Quorvella data", "Path to Quorvella data"}));
+}
+
 } // namespace
