@@ -170,7 +170,9 @@ TEST_F(OpenData, TagsStillMissingAfterTheRebuildEndTheProgram) {
 }
 
 TEST_F(OpenData, TheReindexOwnOpeningDoesNotReindexAgain) {
-    opendata(*s);
+    // logfile has no tags, and that does not count as a missing index
+    opendata(*s, false);
+    EXPECT_TRUE(s->hasAlias(QStringLiteral("logfile")));
     s->closeAllAliases();
     db().dropIndex(Role::Data, catalogEntry(QStringLiteral("stages"))->index);
     ui.expect(ReindexFailed);
