@@ -122,6 +122,8 @@ TEST_F(ExprSql, CaseTableAgreesWithEvaluation) {
         {"NOT CHR(5) $ clt_code", {1, 2, 4, 5}},
         {R"(" " $ clt_code)", {1, 2, 3, 4, 5}},
         {R"("c" $ clt_name)", {1, 2}},
+        {R"(clt_name = "A*" OR clt_name = "A?" OR clt_name = "[A]" OR clt_name = "a")", {}},
+        {R"x(clt_name = "O'Brien')")x", {5}},
         {R"(clt_code+prj_code = "ACME      P1")", {1}},
         {R"(clt_code+prj_code == "AC        P2")", {2}},
         {R"(emp_code+DTOS(tim_wedate) == "JS")", {3}},
@@ -205,7 +207,7 @@ TEST_F(ExprSql, SessionSwitchesTextEquality) {
 
 TEST_F(ExprSql, InjectionInALiteralStaysALiteral) {
     const QString attack = QStringLiteral("x'); DROP TABLE t; --");
-    const Expression e = Expression::parse(QStringLiteral("clt_name = \"%1\" OR clt_code = mevil").arg(attack), [] {
+    const Expression e = Expression::parse(QStringLiteral("clt_name == \"%1\" OR clt_code = mevil").arg(attack), [] {
         Scope s = exprScope();
         s.addNamed(QStringLiteral("mevil"), ExprType::Text);
         return s;

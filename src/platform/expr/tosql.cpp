@@ -231,9 +231,15 @@ private:
         if (b.literal) {
             const QString p = rtrim(b.value.toString());
             if (p.isEmpty()) return (s << "1").frag(ExprType::Logical);
-            s << "(substr(" << (force ? nz(a) : a) << ", 1, ";
-            s.bind(qint64(p.toUcs4().size())) << ") = ";
-            s.bind(p) << ")";
+            // A prefix GLOB (case-sensitive, its wildcards escaped) lets an index on the column serve.
+            QString pattern;
+            for (QChar c : p) {
+                if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+                    pattern += QLatin1Char('[') + QString(c) + QLatin1Char(']');
+                else pattern += c;
+            }
+            s << "(" << (force ? nz(a) : a) << " GLOB ";
+            s.bind(pattern + QLatin1Char('*')) << ")";
             return s.frag(ExprType::Logical);
         }
         const Frag r = trimmedText(nz(b));
