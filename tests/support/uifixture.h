@@ -27,6 +27,13 @@ inline TableDef staffTable() {
              {"emp_photo", 'G', 0, 0}}};
 }
 
+inline TableIndex staffIndex() {
+    TableIndex idx;
+    idx.table = "employee";
+    idx.tags = {IndexTag::of("emp_code", {"emp_code"})};
+    return idx;
+}
+
 struct UiFixture : ::testing::Test {
     TempFolder dir;
     ScriptedUi ui;
@@ -38,9 +45,7 @@ struct UiFixture : ::testing::Test {
     void SetUp() override {
         session.db().openProgram(dir.sub("prog"), true);
         session.db().attachData(dir.sub("data"), true);
-        TableIndex idx;
-        idx.table = "employee";
-        idx.tags = {IndexTag::of("emp_code", {"emp_code"})};
+        const TableIndex idx = staffIndex();
         session.db().registerIndex(idx);
         session.db().createTable(Role::Data, staffTable());
         session.db().buildIndex(Role::Data, idx);

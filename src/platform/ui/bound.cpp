@@ -389,9 +389,7 @@ void Bindings::onFocusChanged(QWidget* old, QWidget* now) {
     BoundControl* c = binding(old);
     if (!c || c->owns(now)) return;
     if (auto* t = dynamic_cast<TextBox*>(c); t && !t->valid()) {
-        session_.ui().messageBox(c->def().type == 'N' ? QStringLiteral("Invalid number")
-                                                      : QStringLiteral("Invalid date"),
-                                 Buttons::Ok, Icon::Exclamation, Button::Ok, QStringLiteral("Quorvella"));
+        reportInvalid(session_.ui(), c->def());
         refuse(*c);
         return;
     }

@@ -1,5 +1,7 @@
 #include "platform/ui/fieldformat.h"
 
+#include "platform/ui/ui.h"
+
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <cmath>
@@ -154,6 +156,11 @@ bool sameValue(const QVariant& a, const QVariant& b, const FieldDef& f, const Da
     }
     if (f.type == 'G') return a.toByteArray() == b.toByteArray();
     return fieldText(a, f, dates) == fieldText(b, f, dates);
+}
+
+void reportInvalid(Ui& ui, const FieldDef& f) {
+    ui.messageBox(f.type == 'N' ? QStringLiteral("Invalid number") : QStringLiteral("Invalid date"), Buttons::Ok,
+                  Icon::Exclamation, Button::Ok, QStringLiteral("Quorvella"));
 }
 
 void applyFormat(QLineEdit& edit, const FieldDef& f, const TextFormat& fmt, const DateSettings& dates) {

@@ -49,6 +49,10 @@ bool sameValue(const QVariant& a, const QVariant& b, const FieldDef& f, const Da
 
 // Sets a line edit's validator and maximum length for the field and format. A text
 // box never moves on by itself when typed full.
+class Ui;
+// The message for typed text that is no value of the field ("Invalid date").
+void reportInvalid(Ui& ui, const FieldDef& f);
+
 void applyFormat(QLineEdit& edit, const FieldDef& f, const TextFormat& fmt, const DateSettings& dates);
 
 } // namespace qv
