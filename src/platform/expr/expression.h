@@ -152,7 +152,8 @@ private:
 
 struct SqlOptions {
     // false: only the default table's fields, unqualified (a filter on one alias);
-    // true: every field as "alias"."field" (a query over several tables).
+    // true: every field as "alias"."field" (a query over several tables, naming
+    // each table by the alias the resolver gave).
     bool qualify = false;
 };
 
@@ -174,7 +175,8 @@ public:
 
     // The value on a row: QString, double, QDate (null when empty), QDateTime or bool.
     QVariant evaluate(const Context& ctx) const;
-    // A logical expression's result; throws ExprError(Type) for any other.
+    // A logical expression's result (an empty expression passes every row);
+    // throws ExprError(Type) for any other.
     bool test(const Context& ctx) const;
 
     // A logical expression as a filter over SQLite: literals and named values are
