@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -171,6 +172,28 @@ TEST(QtUi, ExecDialogRunsTheDialog) {
     EXPECT_EQ(ui.execDialog(dlg), QDialog::Accepted);
     QTimer::singleShot(0, &dlg, [&] { dlg.reject(); });
     EXPECT_EQ(ui.execDialog(dlg), QDialog::Rejected);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainWindow, StatusMessageOfTheFocusedControl) {
+    ErrorHandlers errors;
+    MainWindow win(errors);
+    auto* screen = new QWidget;
+    auto* code = new QLineEdit(screen);
+    code->setStatusTip("Enter the client code");
+    auto* plain = new QLineEdit(screen);
+    plain->move(0, 40);
+    win.addScreen(screen);
+    win.show();
+    win.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&win));
+    code->setFocus();
+    EXPECT_EQ(win.statusText(), "Enter the client code");
+    plain->setFocus();   // a control without a message leaves the line as it was
+    EXPECT_EQ(win.statusText(), "Enter the client code");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/ui/menu.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QMdiArea>
@@ -51,6 +52,9 @@ MainWindow::MainWindow(ErrorHandlers& errors, QWidget* parent)
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     menuBar()->setNativeMenuBar(false);
     menus_ = new MenuBar(*menuBar(), errors_, this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !now->statusTip().isEmpty()) showStatus(now->statusTip());
+    });
 }
 
 MainWindow::~MainWindow() = default;

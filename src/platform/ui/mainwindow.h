@@ -38,7 +38,8 @@ public:
     // The modeless screen of that object name now open, null when none.
     QWidget* screen(const QString& objectName) const;
 
-    // The status-bar message line; empty text clears it.
+    // The status-bar message line; empty text clears it. A control's status message
+    // (its statusTip) is shown while it has the focus, in dialogs too.
     void showStatus(const QString& text);
     QString statusText() const;
 
