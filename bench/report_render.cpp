@@ -1,6 +1,7 @@
 // The report writer laying out and writing 100 pages of a 5,000-row report to PDF,
 // over a table read through an alias and over rows in memory.
 // Run by hand: build/bench/report_render [--benchmark_filter=...]
+#include "platform/expr/reportevaluator.h"
 #include "platform/report/output.h"
 #include "platform/report/renderer.h"
 #include "platform/store/alias.h"
@@ -37,7 +38,7 @@ ReportLayout layout() {
         .field("tim_tot", {400, 0, 80, 14}, "99,999.99").align(TextAlign::Right)
         .field("all_hrs", {480, 0, 43, 14}, "999999").align(TextAlign::Right)
         .band(BandKind::PageFooter, 20)
-        .field("'Page ' + _pageno + ' of ' + _pagetotal", {0, 4, 200, 14});
+        .field("'Page ' + ALLTRIM(STR(_pageno)) + ' of ' + ALLTRIM(STR(_pagetotal))", {0, 4, 200, 14});
     return b.build();
 }
 
@@ -71,7 +72,7 @@ MemoryRowSource memoryRows() {
 
 void run(benchmark::State& state, RowSource& rows, bool pdf) {
     const ReportLayout l = layout();
-    NameEvaluator ev;
+    ExprReportEvaluator ev;
     QTemporaryDir out;
     int pages = 0;
     for (auto _ : state) {

@@ -1,6 +1,7 @@
 // The layout designer: its rules on a layout (new or existing, checked
 // expressions, items kept in their bands, groups and variables), and the dialog
 // placing fields, previewing and asking before unsaved changes are lost.
+#include "platform/expr/reportevaluator.h"
 #include "platform/report/designer.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/rowsource.h"
@@ -19,7 +20,7 @@ namespace {
 
 struct Designer : ::testing::Test {
     test::TempFolder dir;
-    NameEvaluator checker;
+    ExprReportEvaluator checker;
 };
 
 int detail(LayoutDesign& d) { return d.band(BandKind::Detail); }
@@ -126,7 +127,7 @@ TEST_F(Designer, DialogPlacesAFieldAndAsksBeforeLosingChanges) {
             }
             return dlg.result();
         });
-        ui.expect("Syntax error: clt name", Button::Ok);
+        ui.expect(checker.check("clt name"), Button::Ok);
         ui.expectDialog([](QDialog& preview) {
             EXPECT_EQ(preview.windowTitle(), "NEW1");
             return int(QDialog::Accepted);

@@ -1,6 +1,7 @@
 // Where a report goes: the print dialog (cancel prints nothing), PDF, the scratch
 // file, the preview's navigation, and a golden page image that keeps the
 // renderer from drifting unseen.
+#include "platform/expr/reportevaluator.h"
 #include "platform/report/output.h"
 #include "platform/report/preview.h"
 #include "platform/report/renderer.h"
@@ -24,13 +25,13 @@ namespace {
 struct Report {
     ReportLayout layout;
     MemoryRowSource rows;
-    NameEvaluator ev;
+    ExprReportEvaluator ev;
     ReportRenderer renderer{layout, rows, ev};
 
     explicit Report(int count)
         : layout(LayoutBuilder("list")
                      .page(QPageSize::A6)
-                     .band(BandKind::PageHeader, 20).field("'Page ' + _pageno", {0, 0, 100, 14})
+                     .band(BandKind::PageHeader, 20).field("'Page ' + ALLTRIM(STR(_pageno))", {0, 0, 100, 14})
                      .band(BandKind::Detail, 20).field("code", {0, 0, 100, 14})
                      .build()),
           rows({"code"}, rowsOf(count)) {}
@@ -132,7 +133,7 @@ TEST(ReportOutput, RenderedPageMatchesTheGoldenImage) {
     QList<QVariantList> rows;
     for (int i = 0; i < 8; ++i) rows << QVariantList{i % 2 == 1};
     MemoryRowSource src({"odd"}, rows);
-    NameEvaluator ev;
+    ExprReportEvaluator ev;
     ReportRenderer r(layout, src, ev);
 
     QImage page(QSize(298, 420), QImage::Format_RGB32);   // A6 at 72 dpi

@@ -1,6 +1,7 @@
 // The renderer over small fixtures: pages, group breaks, variables, page headers
 // and footers, stretching text, repeated columns, passes over related aliases,
 // and the text each page really paints.
+#include "platform/expr/reportevaluator.h"
 #include "platform/report/renderer.h"
 #include "platform/store/alias.h"
 #include "platform/store/database.h"
@@ -33,7 +34,7 @@ LayoutBuilder hoursLayout(bool reprint) {
         .band(BandKind::Summary, 20)
         .text("Grand", {0, 0, 60, 14})
         .field("all_hrs", {60, 0, 60, 14}, "999.99").align(TextAlign::Right)
-        .band(BandKind::PageFooter, 20).field("'Page ' + _pageno + ' of ' + _pagetotal", {0, 0, 200, 14});
+        .band(BandKind::PageFooter, 20).field("'Page ' + ALLTRIM(STR(_pageno)) + ' of ' + ALLTRIM(STR(_pagetotal))", {0, 0, 200, 14});
     return b;
 }
 
@@ -77,7 +78,7 @@ TEST(ReportRender, GroupsBreakAndSumAcrossPages) {
         SCOPED_TRACE(reprint ? "headers reprinted" : "headers once");
         const ReportLayout layout = hoursLayout(reprint).build();
         MemoryRowSource rows = hoursRows();
-        NameEvaluator ev;
+        ExprReportEvaluator ev;
         ReportRenderer r(layout, rows, ev);
         test::ReportRecorder device(layout.page.sizePoints());
         ASSERT_EQ(r.paginate(device), 3);
@@ -120,7 +121,7 @@ TEST(ReportRender, GroupsStartOnNewPagesAndVariablesResetWhereTold) {
         .band(BandKind::PageFooter, 20).field("n_pg", {0, 0, 50, 14});
     const ReportLayout layout = b.build();
     MemoryRowSource rows({"emp_code", "hours"}, {{"ANN", 1.0}, {"ANN", 3.0}, {"BOB", 7.0}, {"BOB", 0.5}, {"BOB", 2.0}});
-    NameEvaluator ev;
+    ExprReportEvaluator ev;
     ReportRenderer r(layout, rows, ev);
     test::ReportRecorder device(layout.page.sizePoints());
     ASSERT_EQ(r.paginate(device), 2);
@@ -138,7 +139,7 @@ TEST(ReportRender, StretchingTextPushesTheBandAndWhatLiesBelow) {
     const ReportLayout layout = b.build();
     const QString longNote = "one two three four five six seven eight nine ten eleven twelve";
     MemoryRowSource rows({"notes", "code"}, {{"short", "A"}, {longNote, "B"}, {"short", "C"}});
-    NameEvaluator ev;
+    ExprReportEvaluator ev;
     ReportRenderer r(layout, rows, ev);
     test::ReportRecorder device(layout.page.sizePoints());
     ASSERT_EQ(r.paginate(device), 1);
@@ -166,7 +167,7 @@ TEST(ReportRender, PrintWhenLeavesOutItemsAndBands) {
         .field("'flagged'", {50, 0, 60, 14}).printWhen("flag");
     const ReportLayout layout = b.build();
     MemoryRowSource rows({"code", "show", "flag"}, {{"A", true, false}, {"B", false, true}, {"C", true, true}});
-    NameEvaluator ev;
+    ExprReportEvaluator ev;
     ReportRenderer r(layout, rows, ev);
     test::ReportRecorder device(layout.page.sizePoints());
     r.paginate(device);
@@ -183,7 +184,7 @@ TEST(ReportRender, ColumnsRepeatOverEveryColumnWithThePrefix) {
         .columns("_", {50, 0, 150, 14}, 40, false, "999");
     const ReportLayout layout = b.build();
     MemoryRowSource rows({"week", "_ALPHA", "total", "_BETA", "_"}, {{"W1", 5, 12, 7, 0}, {"W2", 1, 1, 0, 0}});
-    NameEvaluator ev;
+    ExprReportEvaluator ev;
     ReportRenderer r(layout, rows, ev);
     test::ReportRecorder device(layout.page.sizePoints());
     r.paginate(device);
@@ -197,7 +198,7 @@ TEST(ReportRender, ExpressionErrorsStopTheReport) {
     b.band(BandKind::Detail, 20).field("no_such_field", {0, 0, 40, 14});
     const ReportLayout layout = b.build();
     MemoryRowSource rows({"code"}, {{"A"}});
-    NameEvaluator ev;
+    ExprReportEvaluator ev;
     ReportRenderer r(layout, rows, ev);
     test::ReportRecorder device(layout.page.sizePoints());
     try {
@@ -265,8 +266,8 @@ TEST_F(AliasReport, VisitsEachClientsProjectsAndTheirActivities) {
         .field("activity.act_code", {160, 0, 40, 14})
         .band(BandKind::Summary, 16).field("rows", {0, 0, 40, 14});
     const ReportLayout layout = b.build();
-    AliasRowSource rows(client, {&project, &activity}, {&dept});
-    NameEvaluator ev;
+    AliasRowSource rows(client, {&project, &activity}, [&](const QString& name) { return name == "department" ? &dept : nullptr; });
+    ExprReportEvaluator ev;
     ReportRenderer r(layout, rows, ev);
     test::ReportRecorder device(layout.page.sizePoints());
     ASSERT_EQ(r.paginate(device), 1);

@@ -25,14 +25,6 @@ public:
     virtual QString check(const QString& expression) = 0;
 };
 
-// Names and literals only: a name, "text" or 'text', a number, .T./.F., and
-// terms joined with '+'. Serves layouts that print fields as they are.
-class NameEvaluator : public ReportEvaluator {
-public:
-    QVariant evaluate(const QString& expression, const ReportScope& scope) override;
-    QString check(const QString& expression) override;
-};
-
 // Conditions print when the value is true (an empty condition always does).
 bool isTrue(const QVariant& v);
 

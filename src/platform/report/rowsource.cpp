@@ -33,8 +33,8 @@ QVariant MemoryRowSource::value(const QString& name) const {
 
 // ---- alias ----------------------------------------------------------------------------------
 
-AliasRowSource::AliasRowSource(Alias& driving, QList<Alias*> passes, QList<Alias*> reachable)
-    : driving_(driving), passes_(std::move(passes)), reachable_(std::move(reachable)) {}
+AliasRowSource::AliasRowSource(Alias& driving, QList<Alias*> passes, Lookup others)
+    : driving_(driving), passes_(std::move(passes)), others_(std::move(others)) {}
 
 bool AliasRowSource::first() {
     driving_.goTop();   // the relations bring every child to its parent's first row
@@ -57,9 +57,8 @@ Alias* AliasRowSource::find(const QString& aliasName) const {
     if (aliasName.compare(driving_.name(), Qt::CaseInsensitive) == 0) return &driving_;
     for (Alias* a : passes_)
         if (aliasName.compare(a->name(), Qt::CaseInsensitive) == 0) return a;
-    for (Alias* a : reachable_)
-        if (aliasName.compare(a->name(), Qt::CaseInsensitive) == 0) return a;
-    return nullptr;
+    Alias* a = others_ ? others_(aliasName) : nullptr;
+    return a && a->isOpen() ? a : nullptr;
 }
 
 bool AliasRowSource::has(const QString& name) const {

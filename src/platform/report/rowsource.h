@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace qv {
 
@@ -54,9 +55,11 @@ private:
 // the one-to-many children to visit, each a child of the one before (the first a
 // child of the driving alias): a client, each of its projects, each of their
 // activities. A parent without children still gives one row, its children at eof.
+// Other aliases (alias.field) are found through the lookup.
 class AliasRowSource : public RowSource {
 public:
-    explicit AliasRowSource(Alias& driving, QList<Alias*> passes = {}, QList<Alias*> reachable = {});
+    using Lookup = std::function<Alias*(const QString& name)>;
+    explicit AliasRowSource(Alias& driving, QList<Alias*> passes = {}, Lookup others = {});
     bool first() override;
     bool next() override;
     bool has(const QString& name) const override;
@@ -70,7 +73,7 @@ private:
     Alias* find(const QString& aliasName) const;
     Alias& driving_;
     QList<Alias*> passes_;
-    QList<Alias*> reachable_;
+    Lookup others_;
 };
 
 } // namespace qv

@@ -1,0 +1,62 @@
+// Reports over a session: its variables and open aliases reach the layout, and
+// the designer offers the table's fields, other aliases', the variables and the
+// configuration's, in that order.
+#include "platform/report/sessionreport.h"
+#include "platform/session.h"
+#include "support/reportrecorder.h"
+#include "support/scriptedui.h"
+#include "support/tempfolder.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+struct SessionReports : ::testing::Test {
+    test::TempFolder dir;
+    test::ScriptedUi ui;
+    Session s{ui};
+    void SetUp() override {
+        s.programFolder = dir.path();
+        s.db().openProgram(dir.path(), true);
+        s.db().createTable(Role::Program, {"config", {{"cfg_name", 'C', 30, 0}}});
+        s.db().createTable(Role::Program, {"access", {{"username", 'C', 10, 0}, {"emp_code", 'C', 10, 0}}});
+        s.db().createTable(Role::Program, {"employee", {{"emp_code", 'C', 10, 0}, {"emp_lname", 'C', 20, 0}}});
+        s.openAlias("config").append({{"cfg_name", "Harper & Lowe"}});
+        s.openAlias("employee").append({{"emp_code", "E1"}, {"emp_lname", "Smith"}});
+        Alias& access = s.openAlias("access");
+        access.append({{"username", "ANN"}, {"emp_code", "E1"}});
+        access.append({{"username", "BOB"}, {"emp_code", "E9"}});
+        s.alias("employee").setOrderFields({"emp_code"});
+        access.setRelation(s.alias("employee"), {"emp_code"});
+        s.main_user = "ADMIN";
+        s.mFromDate = QDate(2026, 3, 2);
+    }
+};
+
+} // namespace
+
+TEST_F(SessionReports, LayoutReadsTheSessionsVariablesAndAliases) {
+    const ReportLayout layout =
+        LayoutBuilder("loglist", "access")
+            .page(QPageSize::A6)
+            .band(BandKind::PageHeader, 20).field("config.cfg_name + ' ' + main_user + ' ' + DTOS(mFromDate)", {0, 0, 220, 14})
+            .band(BandKind::Detail, 16).field("username", {0, 0, 60, 14}).field("employee.emp_lname", {70, 0, 80, 14})
+            .build();
+    SessionReport rep(s, layout, s.alias("access"));
+    test::ReportRecorder device(layout.page.sizePoints());
+    ASSERT_EQ(rep.renderer().paginate(device), 1);
+    EXPECT_EQ(rep.renderer().pageText(1), (QStringList{"Harper & Lowe ADMIN 20260302", "ANN", "Smith", "BOB"}));
+}
+
+TEST_F(SessionReports, DesignerOffersFieldsVariablesAndConfiguration) {
+    const QStringList choices = designerChoices(s, "access");
+    ASSERT_GE(choices.size(), 6);
+    EXPECT_EQ(choices.mid(0, 4), (QStringList{"username", "emp_code", "employee.emp_code", "employee.emp_lname"}));
+    EXPECT_TRUE(choices.contains("main_user"));
+    EXPECT_TRUE(choices.contains("mFromDate"));
+    EXPECT_EQ(choices.last(), "config.cfg_name");
+    EXPECT_FALSE(choices.contains("access.username"));
+}
