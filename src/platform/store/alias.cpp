@@ -245,10 +245,10 @@ void Alias::checkBuffered() {
 
 // ---- navigation -------------------------------------------------------------------------
 
-bool Alias::goTop() {
+bool Alias::goEnd(bool top) {
     checkOpen();
     checkBuffered();
-    if (fetchFrom(nullptr, true, false)) {
+    if (fetchFrom(nullptr, top, false)) {
         setCurrent(window_.front());
     } else {
         setEof(true);
@@ -258,18 +258,9 @@ bool Alias::goTop() {
     return !eof_;
 }
 
-bool Alias::goBottom() {
-    checkOpen();
-    checkBuffered();
-    if (fetchFrom(nullptr, false, false)) {
-        setCurrent(window_.front());
-    } else {
-        setEof(true);
-        bof_ = true;
-    }
-    moved();
-    return !eof_;
-}
+bool Alias::goTop() { return goEnd(true); }
+
+bool Alias::goBottom() { return goEnd(false); }
 
 bool Alias::skip(int n) {
     checkOpen();

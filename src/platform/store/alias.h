@@ -141,6 +141,7 @@ private:
     void checkBuffered();
 
     void checkOpen() const;
+    bool goEnd(bool top);
 
     Database& db_;
     bool open_ = false;
