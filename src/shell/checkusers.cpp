@@ -2,6 +2,7 @@
 
 #include "data/password.h"
 #include "data/programend.h"
+#include "data/syslock.h"
 #include "platform/session.h"
 
 namespace qv {
@@ -91,10 +92,7 @@ UserCheck checkusers(Session& s, const QString& userId, const QString& password)
     bool locked = false;
     errors.run(
         QStringLiteral("system lock"),
-        [&] {
-            Database& db = s.db();
-            locked = db.isOpen() && db.hasData() && db.markerExists(QStringLiteral("syslock"));
-        },
+        [&] { locked = s.db().isOpen() && systemLocked(s); },
         Module);
     if (locked && s.AllowLock) {
         s.ui().messageBox(QStringLiteral("Your system administrator has locked the system.\nPlease try again later."),

@@ -5,6 +5,9 @@
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
 #include "platform/ui/qtui.h"
+#include "screens/errhand.h"
+#include "shell/logon.h"
+#include "shell/quit.h"
 #include "shell/splash.h"
 
 #include <QApplication>
@@ -15,25 +18,6 @@
 namespace qv {
 
 namespace {
-
-// Stands in for the session's handler errhand until the exit routine and the
-// handlers have their own program: Retry goes on after the failed step.
-ErrorHandler sessionHandler(Session& s) {
-    return [&s](const ErrorInfo& e) {
-        const QString text = QStringLiteral("An unexpected error has occurred\n\n"
-                                            "Error number: %1\nError message: %2\n"
-                                            "Line of code with error: %3\nLine number of error: %4\n"
-                                            "Program with error: %5\n\n"
-                                            "You may attempt to continue or return to the main menu")
-                                 .arg(e.number)
-                                 .arg(e.message, e.step)
-                                 .arg(e.line)
-                                 .arg(e.module);
-        const Button b = s.ui().messageBox(text, Buttons::RetryCancel, Icon::Information, Button::Retry,
-                                           QStringLiteral("System Error Message"));
-        return b == Button::Retry ? Resolution::Next : Resolution::Abandon;
-    };
-}
 
 void setEnvironment(Session& s) {
     s.dates = DateSettings{};   // day/month/year; 80 to 99 are years of the 1900s
@@ -83,7 +67,7 @@ bool hwu_main(Session& s, MainWindow& w, int splashPauseMs) {
     }
     if (!s.filesopen) return false;
     // 11-15
-    s.errors().setSessionHandler(sessionHandler(s));
+    s.errors().setSessionHandler(errhand(s));
     Splash splash(s.programFolder);
     splash.showCentred();
     s.vocDepartment = s.vocabTerm(2).trimmed();
@@ -93,7 +77,14 @@ bool hwu_main(Session& s, MainWindow& w, int splashPauseMs) {
     s.vocSubActTS = s.vocabTerm(6).trimmed();
     pause(splashPauseMs);
     splash.close();
-    return true;
+    // 16-17. The logon in an event loop of its own; a failed or abandoned one ends the program
+    try {
+        if (logon(s, &w)) return true;
+    } catch (const ProgramEnded&) {
+        return false;   // the system lock has run the exit routine already
+    }
+    if (s.quit) s.quit();
+    return false;
 }
 
 int startProgram(QApplication& app) {
@@ -103,13 +94,7 @@ int startProgram(QApplication& app) {
     MainWindow w(s.errors());
     ui.setMainWindow(&w);
     s.showCaption = [&w](const QString& caption) { w.setWindowTitle(caption); };
-    // The exit routine proper comes with the logon; until then it closes the session.
-    s.quit = [&s] {
-        s.closeAllAliases();
-        s.db().close();
-        QCoreApplication::quit();
-    };
-    w.setExitHook([&s] { s.quit(); });
+    installQuit(s, w);
     if (!hwu_main(s, w)) return 1;
     return app.exec();
 }

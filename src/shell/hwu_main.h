@@ -1,7 +1,7 @@
 #pragma once
 // The start-up program hwu_main: the main window, the environment, the library
-// check, the data layer, the session's error handler, the splash and the five
-// vocabulary terms. The logon and the menus follow in their own programs.
+// check, the data layer, the session's error handler, the splash, the five
+// vocabulary terms and the logon. The menus follow in their own programs.
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +16,9 @@ class Ui;
 // The delivered files whose presence shows the program started in its folder.
 QStringList libraryFiles();
 
-// Runs the start-up up to the end of the splash. False when the program is to end
-// (the library missing, or the data layer ended it); the main window then stays hidden.
+// Runs the start-up up to a good logon. False when the program is to end (the
+// library missing, the data layer ended it, or the logon failed or was abandoned,
+// after which the exit routine has run).
 bool hwu_main(Session& s, MainWindow& w, int splashPauseMs = 750);
 
 // The desktop program: started without arguments in its program folder.

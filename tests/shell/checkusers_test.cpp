@@ -1,12 +1,10 @@
 // The logon's check: stored forms of a password against typed entries, the rights
-// taken from the matched row, the system lock, and the count of logged-on users.
+// taken from the matched row, the clear text hashed on the way in, the system lock.
 #include "shell/checkusers.h"
 
-#include "data/loggedon.h"
 #include "data/programend.h"
 #include "logonfixture.h"
 
-#include <QTimeZone>
 
 using namespace qv;
 
@@ -129,23 +127,6 @@ TEST_F(Check, TheSystemLockAdmitsOnlyAnAdministrator) {
     EXPECT_THROW(checkusers(*s, QStringLiteral("NOBODY"), QStringLiteral("X")), ProgramEnded);
     EXPECT_EQ(quits, 2);
     EXPECT_FALSE(s->gooduser);
-}
-
-TEST_F(Check, LoggedOnUsersCountRowsOfTheLastDayWithoutSignOff) {
-    const QDateTime now(QDate(2026, 3, 29), QTime(0, 30), QTimeZone(3600));
-    struct Case {
-        int secondsAgo;
-        bool signedOff;
-        int counted;
-    };
-    const Case cases[] = {{86399, false, 1}, {86400, false, 0}, {86401, false, 0}, {10, true, 0}, {0, false, 1}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.secondsAgo);
-        s->db().exec(QStringLiteral("DELETE FROM data.logfile"));
-        s->setClock([now] { return now; });
-        addLog(QStringLiteral("JSMITH"), now.addSecs(-c.secondsAgo), c.signedOff ? now : QDateTime());
-        EXPECT_EQ(loggedOnUsers(*s), c.counted);
-    }
 }
 
 } // namespace

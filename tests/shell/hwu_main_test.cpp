@@ -1,11 +1,18 @@
 #include "shell/hwu_main.h"
 
 #include "data/opendata.h"
+#include "data/password.h"
 #include "data/programfolderfixture.h"
 #include "platform/ui/mainwindow.h"
+#include "shell/quit.h"
 #include "support/scriptedui.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMenuBar>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -53,6 +60,22 @@ protected:
     test::ProgramFolderFixture folder;
     test::ScriptedUi ui;
     std::unique_ptr<Session> s;
+    // The logon form answered with the user's entries and OK, or with Quit.
+    void logOn(const QString& user, const QString& password, bool quit = false) {
+        ui.expectDialog([=](QDialog& d) {
+            d.findChild<QLineEdit*>(QStringLiteral("txtUserID"))->setText(user);
+            d.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(password);
+            QTest::mouseClick(d.findChild<QPushButton*>(quit ? QStringLiteral("cmdQuit") : QStringLiteral("cmdOK")),
+                              Qt::LeftButton);
+            return d.result();
+        });
+    }
+    void logOnAsAdmin() { logOn(QStringLiteral("ADMIN"), QString::fromLatin1(DefaultAdminPassword)); }
+    qint64 logRows() {
+        auto check = folder.session(ui);
+        opendata(*check);
+        return check->db().scalar(QStringLiteral("SELECT COUNT(*) FROM data.logfile WHERE date_off = ''")).toLongLong();
+    }
     ErrorHandlers errorsStandIn;
     MainWindow w{errorsStandIn};
     int quits = 0;
@@ -64,6 +87,7 @@ TEST_F(StartUp, EndsAfterTheSplashWithTheMainWindowOpen) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->objectName() == QLatin1String("frmSplash") && top->isVisible()) splashShown = true;
     });
+    logOnAsAdmin();
     ASSERT_TRUE(hwu_main(*s, w, 50));
     EXPECT_TRUE(splashShown);
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -80,6 +104,7 @@ TEST_F(StartUp, EndsAfterTheSplashWithTheMainWindowOpen) {
 }
 
 TEST_F(StartUp, VocabularyTermsAreTakenOnceAtStartUp) {
+    logOnAsAdmin();
     ASSERT_TRUE(hwu_main(*s, w, 0));
     EXPECT_EQ(QStringList({s->vocDepartment, s->vocClient, s->vocProject, s->vocActivity, s->vocSubActTS}),
               QStringList({"Dept", "Client", "Project", "Activity", "Sub-Activity"}));
@@ -109,6 +134,44 @@ TEST_F(StartUp, AMissingConfigurationEndsThroughTheExitRoutine) {
     EXPECT_FALSE(s->filesopen);
     EXPECT_FALSE(s->errors().hasSessionHandler());
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(StartUp, QuittingAtTheLogonLeavesNothingBehind) {
+    int ended = 0;
+    installQuit(*s, w, [&] { ++ended; });
+    logOn(QStringLiteral("ADMIN"), QString(), true);
+    EXPECT_FALSE(hwu_main(*s, w, 0));
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(s->gooduser);
+    EXPECT_TRUE(s->aliasNames().isEmpty());
+    EXPECT_FALSE(s->db().isOpen());
+    EXPECT_TRUE(w.menuBar()->actions().isEmpty());
+    EXPECT_EQ(logRows(), 0);
+}
+
+TEST_F(StartUp, AUserLogsOnThroughTheFormAndIsSignedOffAtExit) {
+    {
+        auto setup = folder.session(ui);
+        opendata(*setup);
+        setup->alias(QStringLiteral("employee"))
+            .append({{QStringLiteral("emp_code"), QStringLiteral("JSMITH")},
+                     {QStringLiteral("password"), hashPassword(QStringLiteral("SECRET"))}});
+    }
+    int ended = 0;
+    installQuit(*s, w, [&] { ++ended; });
+    logOn(QStringLiteral("jsmith"), QStringLiteral("secret"));
+    ASSERT_TRUE(hwu_main(*s, w, 0));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(s->main_user.trimmed(), QStringLiteral("JSMITH"));
+    const qint64 row = s->current_log;
+    EXPECT_GT(row, 0);
+    EXPECT_EQ(logRows(), 1);
+
+    w.close();   // the main window's close box runs the exit routine
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(logRows(), 0);
 }
 
 } // namespace
