@@ -9,6 +9,7 @@
 #include "support/tempfolder.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -145,5 +146,34 @@ TEST_F(Designer, DialogPlacesAFieldAndAsksBeforeLosingChanges) {
         return dlg.result();
     });
     designLayout(ui, dir.path(), "new1", {}, checker);
+    ui.verify();
+}
+
+TEST_F(Designer, PropertiesPlaceSizeAndConditionTheSelectedItem) {
+    test::ScriptedUi ui;
+    ui.expectDialog([&](QDialog& dlg) {
+        auto& d = static_cast<ReportDesigner&>(dlg);
+        dlg.findChild<QPushButton*>("cmdBox")->click();
+        auto set = [&](const char* name, double v) { dlg.findChild<QDoubleSpinBox*>(name)->setValue(v); };
+        set("spnWidth", 50);
+        set("spnHeight", 10);
+        set("spnX", 30);
+        set("spnY", 4);
+        dlg.findChild<QLineEdit*>("txtPrintWhen")->setText("clt_code = 'A'");
+        dlg.findChild<QPushButton*>("cmdApply")->click();
+        const ReportItem& it = d.design().layout().band(BandKind::Detail)->items[0];
+        EXPECT_EQ(it.rect, QRectF(30, 4, 50, 10));
+        EXPECT_EQ(it.printWhen, "clt_code = 'A'");
+        auto* bandWhen = dlg.findChild<QLineEdit*>("txtBandPrintWhen");
+        bandWhen->setText("NOT EMPTY(clt_code)");
+        Q_EMIT bandWhen->editingFinished();
+        EXPECT_EQ(d.design().layout().band(BandKind::Detail)->printWhen, "NOT EMPTY(clt_code)");
+        d.itemMoved(d.currentBand(), 0, {12.3, 0.2});
+        EXPECT_EQ(d.design().layout().band(BandKind::Detail)->items[0].rect.topLeft(), QPointF(12, 0));
+        ui.expect("Do you want to save changes to the report layout P?", Button::No);
+        dlg.findChild<QPushButton*>("cmdClose")->click();
+        return dlg.result();
+    });
+    designLayout(ui, dir.path(), "P", {}, checker);
     ui.verify();
 }

@@ -83,6 +83,16 @@ TEST(ReportOutput, PdfIsWrittenAndTheScratchFileIsGoneAfterwards) {
     EXPECT_EQ(rep.renderer.pageCount(), 2);
 }
 
+TEST(ReportOutput, AFaultyExpressionSendsNothingToTheDevice) {
+    test::TempFolder dir;
+    const ReportLayout layout = LayoutBuilder("bad").band(BandKind::Detail, 20).field("no_such_field", {0, 0, 40, 14}).build();
+    MemoryRowSource rows({"code"}, {{"A"}});
+    ExprReportEvaluator ev;
+    ReportRenderer r(layout, rows, ev);
+    EXPECT_THROW(writePdf(r, dir.file("bad.pdf")), ReportError);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("bad.pdf")));
+}
+
 TEST(ReportOutput, PreviewPagesThroughAndZoomsUntilClosed) {
     Report rep(40);
     test::ScriptedUi ui;

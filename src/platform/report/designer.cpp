@@ -124,6 +124,9 @@ ReportDesigner::ReportDesigner(Ui& ui, LayoutDesign& design, ReportEvaluator& ev
     spnBandHeight_ = spin(this, "spnBandHeight", 1, 800, 20);
     tools->addWidget(new QLabel(QStringLiteral("Height"), this));
     tools->addWidget(spnBandHeight_);
+    txtBandPrintWhen_ = edit(this, "txtBandPrintWhen");
+    tools->addWidget(new QLabel(QStringLiteral("Print when"), this));
+    tools->addWidget(txtBandPrintWhen_);
     const struct {
         const char* name;
         const char* caption;
@@ -168,6 +171,10 @@ ReportDesigner::ReportDesigner(Ui& ui, LayoutDesign& design, ReportEvaluator& ev
     cboAlign_ = new QComboBox(props);
     cboAlign_->setObjectName(QStringLiteral("cboAlign"));
     cboAlign_->addItems({QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right")});
+    spnX_ = spin(props, "spnX", 0, 2000, 0);
+    spnY_ = spin(props, "spnY", 0, 2000, 0);
+    spnWidth_ = spin(props, "spnWidth", 0, 2000, 0);
+    spnHeight_ = spin(props, "spnHeight", 0, 2000, 0);
     QPushButton* cmdApply = button(props, "cmdApply", QStringLiteral("Apply"));
     pf->addRow(QStringLiteral("Expression"), txtExpression_);
     pf->addRow(QStringLiteral("Print when"), txtPrintWhen_);
@@ -177,6 +184,10 @@ ReportDesigner::ReportDesigner(Ui& ui, LayoutDesign& design, ReportEvaluator& ev
     pf->addRow(chkBold_, chkItalic_);
     pf->addRow(QStringLiteral("Alignment"), cboAlign_);
     pf->addRow(chkStretch_);
+    pf->addRow(QStringLiteral("Left, top (pt)"), spnX_);
+    pf->addRow(QString(), spnY_);
+    pf->addRow(QStringLiteral("Width, height"), spnWidth_);
+    pf->addRow(QString(), spnHeight_);
     pf->addRow(cmdApply);
 
     auto* groups = new QGroupBox(QStringLiteral("Groups"), this);
@@ -282,6 +293,12 @@ ReportDesigner::ReportDesigner(Ui& ui, LayoutDesign& design, ReportEvaluator& ev
         if (b < 0) return;
         const QSignalBlocker block(spnBandHeight_);
         spnBandHeight_->setValue(design_.layout().bands[b].height);
+        txtBandPrintWhen_->setText(design_.layout().bands[b].printWhen);
+    });
+    connect(txtBandPrintWhen_, &QLineEdit::editingFinished, this, [this] {
+        const int b = currentBand();
+        if (b < 0 || txtBandPrintWhen_->text() == design_.layout().bands[b].printWhen) return;
+        if (!design_.setBandPrintWhen(b, txtBandPrintWhen_->text())) return refuse();
     });
     connect(spnBandHeight_, &QDoubleSpinBox::editingFinished, this, [this] {
         const int b = currentBand();
@@ -339,7 +356,10 @@ void ReportDesigner::rebuild() {
         for (int b : design_.bandOrder()) cboBand_->addItem(bandTitle(l, l.bands[b]), b);
         const int i = cboBand_->findData(keepBand >= 0 ? keepBand : design_.band(BandKind::Detail));
         cboBand_->setCurrentIndex(std::max(0, i));
-        if (currentBand() >= 0) spnBandHeight_->setValue(l.bands[currentBand()].height);
+        if (currentBand() >= 0) {
+            spnBandHeight_->setValue(l.bands[currentBand()].height);
+            txtBandPrintWhen_->setText(l.bands[currentBand()].printWhen);
+        }
     }
     lstGroups_->clear();
     for (const auto& g : l.groups) lstGroups_->addItem(g.expression);
@@ -402,7 +422,8 @@ void ReportDesigner::loadProperties() {
     const auto& bands = design_.layout().bands;
     const bool has = selBand_ >= 0 && selBand_ < bands.size() && selItem_ >= 0 && selItem_ < bands[selBand_].items.size();
     for (QWidget* w : std::initializer_list<QWidget*>{txtExpression_, txtPrintWhen_, txtFormat_, cboFont_,
-                                                      spnFontSize_, chkBold_, chkItalic_, chkStretch_, cboAlign_})
+                                                      spnFontSize_, chkBold_, chkItalic_, chkStretch_, cboAlign_,
+                                                      spnX_, spnY_, spnWidth_, spnHeight_})
         w->setEnabled(has);
     if (!has) return;
     const ReportItem& it = bands[selBand_].items[selItem_];
@@ -415,6 +436,10 @@ void ReportDesigner::loadProperties() {
     chkItalic_->setChecked(it.font.italic);
     chkStretch_->setChecked(it.stretch);
     cboAlign_->setCurrentIndex(int(it.align));
+    spnX_->setValue(it.rect.x());
+    spnY_->setValue(it.rect.y());
+    spnWidth_->setValue(it.rect.width());
+    spnHeight_->setValue(it.rect.height());
 }
 
 void ReportDesigner::refuse() { ui_.messageBox(design_.lastError(), Buttons::Ok, Icon::Exclamation); }
@@ -440,6 +465,10 @@ void ReportDesigner::applyProperties() {
     if (!(f == before.font)) design_.setFont(b, i, f);
     if (cboAlign_->currentIndex() != int(before.align)) design_.setAlign(b, i, TextAlign(cboAlign_->currentIndex()));
     if (chkStretch_->isChecked() != before.stretch) design_.setStretch(b, i, chkStretch_->isChecked());
+    const QSizeF size(spnWidth_->value(), spnHeight_->value());
+    if (size != before.rect.size()) design_.resizeItem(b, i, size);
+    const QPointF at(spnX_->value(), spnY_->value());
+    if (at != before.rect.topLeft()) design_.moveItem(b, i, at);
     rebuild();
 }
 

@@ -64,6 +64,8 @@ private:
     QGraphicsView* view_;
     QComboBox* cboBand_;
     QDoubleSpinBox* spnBandHeight_;
+    QLineEdit* txtBandPrintWhen_;
+    QDoubleSpinBox *spnX_, *spnY_, *spnWidth_, *spnHeight_;
     QListWidget* lstFields_;
     QLineEdit *txtExpression_, *txtPrintWhen_, *txtFormat_;
     QFontComboBox* cboFont_;

@@ -63,6 +63,13 @@ void LayoutDesign::setBandHeight(int band, double height) {
     touch();
 }
 
+bool LayoutDesign::setBandPrintWhen(int band, const QString& condition) {
+    if (!checked(condition, true)) return false;
+    layout_.bands[band].printWhen = condition;
+    touch();
+    return true;
+}
+
 bool LayoutDesign::checked(const QString& expression, bool allowEmpty) {
     error_.clear();
     if (expression.trimmed().isEmpty()) {

@@ -31,6 +31,7 @@ public:
     // The band of a kind (and group), made when missing; its index.
     int band(BandKind kind, int group = -1);
     void setBandHeight(int band, double height);
+    bool setBandPrintWhen(int band, const QString& condition);
 
     // Each returns the item's index within its band; expressions are checked first
     // and a refused one leaves the layout as it was (the reason in lastError()).

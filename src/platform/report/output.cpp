@@ -12,9 +12,10 @@ namespace qv {
 
 bool paintReport(ReportRenderer& report, QPagedPaintDevice& device, int fromPage, int toPage) {
     device.setPageLayout(report.pageLayout());
+    // Laid out before the device starts, so a faulty expression sends nothing to it.
+    const int pages = report.paginate(device);
     QPainter painter;
     if (!painter.begin(&device)) return false;
-    const int pages = report.paginate(device);
     const int first = fromPage > 0 ? std::min(fromPage, pages) : 1;
     const int last = toPage > 0 ? std::min(toPage, pages) : pages;
     for (int n = first; n <= last; ++n) {
