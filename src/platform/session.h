@@ -84,6 +84,7 @@ public:
     // Set by the start-up program: the exit routine, and what puts the caption on the main window.
     std::function<void()> quit;
     std::function<void(const QString&)> showCaption;
+    QString cDefaultOverTime;    // the overtime class of seeded lines, set when the weekly timesheet opens
 
     // The vocabulary term n (1-based), empty when absent.
     QString vocabTerm(int n) const;
