@@ -62,7 +62,7 @@ TEST_F(Logon, TheFormAsItOpens) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Quorvella Logon"));
         EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
         EXPECT_FALSE(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-        EXPECT_NE(find<QLabel>(d, "imgQVL"), nullptr);
+        EXPECT_FALSE(find<QLabel>(d, "imgQVL")->pixmap().isNull());
         EXPECT_EQ(find<QPushButton>(d, "cmdOK")->text(), QStringLiteral("OK"));
         EXPECT_TRUE(find<QPushButton>(d, "cmdOK")->isDefault());
         EXPECT_EQ(find<QPushButton>(d, "cmdNewPassword")->text(), QStringLiteral("New Password"));
