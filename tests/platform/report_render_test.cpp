@@ -113,6 +113,7 @@ TEST(ReportRender, GroupsStartOnNewPagesAndVariablesResetWhereTold) {
         .variable("hi", "hours", CalcKind::Max)
         .variable("last", "emp_code")
         .group("emp_code", true)
+        .band(BandKind::PageHeader, 20).field("hi + 1", {0, 0, 50, 14}, "99.99")   // typed before any row
         .band(BandKind::GroupFooter, 20, 0)
         .field("avg", {0, 0, 50, 14}, "99.99")
         .field("lo", {50, 0, 50, 14}, "99.99")
@@ -125,8 +126,8 @@ TEST(ReportRender, GroupsStartOnNewPagesAndVariablesResetWhereTold) {
     ReportRenderer r(layout, rows, ev);
     test::ReportRecorder device(layout.page.sizePoints());
     ASSERT_EQ(r.paginate(device), 2);
-    EXPECT_EQ(r.pageText(1), (QStringList{"2.00", "1.00", "3.00", "ANN", "2"}));
-    EXPECT_EQ(r.pageText(2), (QStringList{"3.17", "0.50", "7.00", "BOB", "3"}));
+    EXPECT_EQ(r.pageText(1), (QStringList{"1.00", "2.00", "1.00", "3.00", "ANN", "2"}));
+    EXPECT_EQ(r.pageText(2), (QStringList{"4.00", "3.17", "0.50", "7.00", "BOB", "3"}));
 }
 
 TEST(ReportRender, StretchingTextPushesTheBandAndWhatLiesBelow) {

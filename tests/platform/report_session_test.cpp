@@ -1,13 +1,17 @@
 // Reports over a session: its variables and open aliases reach the layout, and
 // the designer offers the table's fields, other aliases', the variables and the
 // configuration's, in that order.
+#include "platform/report/layoutfile.h"
 #include "platform/report/sessionreport.h"
 #include "platform/session.h"
 #include "support/reportrecorder.h"
 #include "support/scriptedui.h"
 #include "support/tempfolder.h"
 
+#include <QDialog>
+#include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -59,4 +63,22 @@ TEST_F(SessionReports, DesignerOffersFieldsVariablesAndConfiguration) {
     EXPECT_TRUE(choices.contains("mFromDate"));
     EXPECT_EQ(choices.last(), "config.cfg_name");
     EXPECT_FALSE(choices.contains("access.username"));
+}
+
+TEST_F(SessionReports, DesignerPreviewsTheTableAndLeavesItWhereItStood) {
+    Alias& access = s.alias("access");
+    access.goTop();
+    access.skip(1);
+    const qint64 at = access.recno();
+    ui.expectDialog([&](QDialog& dlg) {
+        EXPECT_EQ(dlg.findChild<QListWidget*>("lstFields")->count(), designerChoices(s, "access").size());
+        dlg.findChild<QPushButton*>("cmdPreview")->click();
+        dlg.findChild<QPushButton*>("cmdClose")->click();
+        return dlg.result();
+    });
+    ui.expectDialog([](QDialog& preview) { return preview.result(); });
+    designLayout(s, "USERS", "access");
+    ui.verify();
+    EXPECT_EQ(access.recno(), at);
+    EXPECT_FALSE(LayoutFile::exists(dir.path(), "USERS"));
 }

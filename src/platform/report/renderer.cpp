@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qv {
 
@@ -31,7 +32,25 @@ struct VarState {
     QVariant value;
     double sum = 0;
     qint64 count = 0;
+    bool seen = false;   // a row has been counted since the reset
 };
+
+// The empty value of a value's type, so a variable has its type before its first row.
+QVariant blankLike(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::QString: return QString();
+    case QMetaType::QDate: return QDate();
+    case QMetaType::QDateTime: return QDateTime();
+    case QMetaType::Bool: return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return 0.0;
+    default: return {};
+    }
+}
 
 bool lessThan(const QVariant& a, const QVariant& b) {
     const auto c = QVariant::compare(a, b);
@@ -293,8 +312,17 @@ void Pager::resetVariables(ResetAt at, int fromGroup) {
         const auto& v = l_.variables[i];
         if (v.reset != at || (at == ResetAt::Group && v.group < fromGroup)) continue;
         VarState s;
-        if (!v.initial.trimmed().isEmpty()) s.value = eval(v.initial);
-        else if (v.calc == CalcKind::Sum || v.calc == CalcKind::Count || v.calc == CalcKind::Average) s.value = 0;
+        if (!v.initial.trimmed().isEmpty()) {
+            s.value = eval(v.initial);
+        } else if (v.calc == CalcKind::Sum || v.calc == CalcKind::Count || v.calc == CalcKind::Average) {
+            s.value = 0.0;
+        } else {
+            try {
+                s.value = blankLike(eval(v.expression));
+            } catch (const ReportError&) {
+                // No row to read yet: the first row counted reports any fault.
+            }
+        }
         if (v.calc == CalcKind::Sum) s.sum = s.value.toDouble();
         vars_[i] = s;
     }
@@ -305,10 +333,11 @@ void Pager::updateVariables() {
         const auto& v = l_.variables[i];
         auto& s = vars_[i];
         if (v.calc == CalcKind::Count) {
-            s.value = ++s.count;
+            s.value = double(++s.count);
             continue;
         }
         const QVariant x = eval(v.expression);
+        const bool seen = std::exchange(s.seen, true);
         switch (v.calc) {
         case CalcKind::None: s.value = x; break;
         case CalcKind::Sum: s.value = s.sum += x.toDouble(); break;
@@ -317,10 +346,10 @@ void Pager::updateVariables() {
             s.value = s.sum / double(++s.count);
             break;
         case CalcKind::Min:
-            if (!s.value.isValid() || lessThan(x, s.value)) s.value = x;
+            if (!seen || lessThan(x, s.value)) s.value = x;
             break;
         case CalcKind::Max:
-            if (!s.value.isValid() || lessThan(s.value, x)) s.value = x;
+            if (!seen || lessThan(s.value, x)) s.value = x;
             break;
         case CalcKind::Count: break;
         }
