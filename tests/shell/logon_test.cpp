@@ -209,6 +209,25 @@ TEST_F(Logon, TwoEmptyNewEntriesLeaveAnEmptyPassword) {
     EXPECT_EQ(logRows(), 2);
 }
 
+TEST_F(Logon, AnAbandonedCheckLeavesTheFormOpen) {
+    QStringList failed;
+    s->errors().setSessionHandler([&](const ErrorInfo& e) {
+        failed << e.step;
+        return Resolution::Abandon;   // Cancel in the session's error box
+    });
+    EXPECT_TRUE(run([this](QDialog& d) {
+        s->db().exec(QStringLiteral("ALTER TABLE data.employee RENAME TO employee_away"));
+        type(d, "txtUserID", QStringLiteral("JSMITH"));
+        type(d, "txtPassword", QStringLiteral("SECRET"));
+        press(d, "cmdOK");
+        EXPECT_TRUE(d.isVisible());
+        s->db().exec(QStringLiteral("ALTER TABLE data.employee_away RENAME TO employee"));
+        press(d, "cmdOK");
+    }));
+    EXPECT_EQ(failed, QStringList({QStringLiteral("find user")}));
+    EXPECT_EQ(logRows(), 1);
+}
+
 TEST_F(Logon, TheSystemLockEndsTheProgram) {
     s->db().createMarker(QStringLiteral("syslock"));
     EXPECT_THROW(run(
