@@ -5,6 +5,7 @@
 #include "data/indexcatalog.h"
 #include "data/password.h"
 #include "data/programend.h"
+#include "data/reindex.h"
 #include "platform/session.h"
 
 #include <QDir>
@@ -135,19 +136,6 @@ void loadVocabulary(Session& s) {
     s.vocab.clear();
     for (v.goTop(); !v.eof(); v.skip()) s.vocab << v.padded(QStringLiteral("voc_curr"));
     v.goTop();
-}
-
-// Stands in for the silent reindex: every missing tag of the data folder is built.
-void rebuildMissingTags(Session& s) {
-    s.closeAllAliases();
-    Database& db = s.db();
-    for (const CatalogEntry& e : indexCatalog()) {
-        if (e.role != Role::Data) continue;
-        step(s, QStringLiteral("reindex ") + e.index.table, [&] {
-            if (db.tableExists(Role::Data, e.index.table) && db.indexMissing(Role::Data, e.index))
-                db.buildIndex(Role::Data, e.index);
-        });
-    }
 }
 
 void reindexFailed(Session& s) {
@@ -326,12 +314,18 @@ void opendata(Session& s, bool mayReindex) {
             }
         }
 
-        // 10. A missing index: rebuilt once, then the opening starts again.
+        // 10. A missing index: the silent reindex, whose own opening (which does not
+        // reindex again) completes this one; after a failed reindex that opening is
+        // done too, and the error has been reported.
         if (indexMissing) {
             if (reindexed) reindexFailed(s);
-            reindexed = true;
-            rebuildMissingTags(s);
-            continue;
+            try {
+                reindex(s, QStringLiteral("Program"));
+            } catch (const ProgramEnded&) {
+                throw;
+            } catch (const AbandonOperation&) {
+            }
+            return;
         }
 
         if (s.hasAlias(QStringLiteral("employee"))) step(s, QStringLiteral("ADMIN"), [&] { ensureAdmin(s); });

@@ -44,6 +44,15 @@ const QString ReindexFailed = QStringLiteral("An error has occurred during the r
                                              "Please ensure all users are logged out of Quorvella\n"
                                              "and then try again.  If the problem persists, please\n"
                                              "contact Quorvella technical support.");
+// What the silent reindex reports before the reopening finds the tags still missing.
+QString reindexError(const char* table, const char* field) {
+    return QStringLiteral("An unexpected error has occurred in the application\n"
+                          "Error 12 in line 0 of module reindex (%1)\n"
+                          "Field \"%2\" is not found in %3\n"
+                          "Please contact Quorvella Technical Support.\n"
+                          "Click on the <OK> button to continue working")
+        .arg(QLatin1String(table), QLatin1String(field), QString::fromLatin1(table).toUpper());
+}
 
 TEST_F(OpenData, InstalledFolderHasEveryTableWithItsColumnsAndTags) {
     opendata(*s);
@@ -162,6 +171,7 @@ TEST_F(OpenData, TagsStillMissingAfterTheRebuildEndTheProgram) {
     db().dropTable(Role::Data, QStringLiteral("quals"));
     db().exec(QStringLiteral("CREATE TABLE data.quals (_recno INTEGER PRIMARY KEY AUTOINCREMENT, qual_desc TEXT)"));
 
+    ui.expect(reindexError("quals", "QUAL_TYPE"), Button::Ok, QStringLiteral("Quorvella Error"), Icon::Stop);
     ui.expect(ReindexFailed,
               Button::Ok, Stop, Icon::Stop);
     EXPECT_THROW(opendata(*s), ProgramEnded);
@@ -341,7 +351,7 @@ TEST_F(OpenData, OtherErrorsArePassedOverAndTheHandlerBeforeIsBack) {
     // a time_sec without the key of the relation
     db().dropTable(Role::Data, QStringLiteral("time_sec"));
     db().exec(QStringLiteral("CREATE TABLE data.time_sec (_recno INTEGER PRIMARY KEY AUTOINCREMENT, x TEXT)"));
-    ui.expect(ReindexFailed);
+    ui.expect(reindexError("time_sec", "TIM_TOTHRS")).expect(ReindexFailed);
     EXPECT_THROW(opendata(*s), ProgramEnded);
     EXPECT_EQ(outer, 0);
     EXPECT_EQ(s->errors().depth(), 0u);

@@ -1,0 +1,106 @@
+#include "data/rebuildreports.h"
+
+#include "data/indexcatalog.h"
+#include "data/reindex.h"
+#include "platform/session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QUuid>
+
+namespace qv {
+
+namespace {
+
+QString backupPath(const QString& programFolder) {
+    return QDir(programFolder).filePath(QLatin1String(ReportsBackup));
+}
+
+// Attaches the backup under a schema of its own for the object's lifetime.
+class AttachedBackup {
+public:
+    AttachedBackup(Database& db, const QString& path) : db_(db) {
+        db_.exec(QStringLiteral("ATTACH DATABASE ? AS bak"), {path});
+    }
+    ~AttachedBackup() {
+        try {
+            db_.exec(QStringLiteral("DETACH DATABASE bak"));
+        } catch (const StoreError&) {
+        }
+    }
+    AttachedBackup(const AttachedBackup&) = delete;
+    AttachedBackup& operator=(const AttachedBackup&) = delete;
+
+private:
+    Database& db_;
+};
+
+// The catalogue's columns that the backup has too.
+QStringList sharedColumns(Database& db) {
+    QStringList backup;
+    QSqlQuery q = db.exec(QStringLiteral("PRAGMA bak.table_info(reports)"));
+    while (q.next()) backup << q.value(1).toString().toLower();
+    q.finish();
+    QStringList shared;
+    for (const FieldDef& f : db.tableDef(QStringLiteral("reports")).fields)
+        if (backup.contains(f.name.toLower())) shared << quoteIdent(f.name.toLower());
+    return shared;
+}
+
+} // namespace
+
+bool reportsBackupReadable(const QString& programFolder) {
+    const QString path = backupPath(programFolder);
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable()) return false;
+    // a connection of its own, read-only, so that probing never makes or changes the file
+    const QString name = QStringLiteral("qv_reportsbak_") + QUuid::createUuid().toString(QUuid::Id128);
+    bool ok = false;
+    {
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        probe.setDatabaseName(path);
+        probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (probe.open()) {
+            QSqlQuery q(probe);
+            ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM reports")) && q.next();
+            q.finish();
+            probe.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool restoreReportsFromBackup(Session& s) {
+    Database& db = s.db();
+    if (!reportsBackupReadable(s.programFolder)) {
+        s.ui().messageBox(QStringLiteral("The backup of the report file (REPORTS.BAK) cannot be read.\n"
+                                         "The report file has been left as it was."),
+                          Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella"));
+        return false;
+    }
+    if (s.hasAlias(QStringLiteral("reports"))) s.closeAlias(QStringLiteral("reports"));
+    const QString catalogue = Database::schema(Role::Program) + QStringLiteral(".reports");
+    {
+        AttachedBackup bak(db, backupPath(s.programFolder));
+        const QString cols = sharedColumns(db).join(QStringLiteral(", "));
+        WriteTransaction tx(db);
+        db.exec(QStringLiteral("DELETE FROM %1").arg(catalogue));
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM bak.reports ORDER BY rowid").arg(catalogue, cols));
+        db.buildIndex(Role::Program, catalogEntry(QStringLiteral("reports"))->index);
+        tx.commit();
+    }
+    db.noteWrite();
+    return true;
+}
+
+void rebuildReportFile(Session& s) {
+    if (!restoreReportsFromBackup(s)) return;
+    // an error in the reindex abandons the utility, and the closing message with it
+    reindex(s);
+    s.ui().messageBox(QStringLiteral("Rebuild Complete"), Buttons::Ok, Icon::Information, Button::Ok,
+                      QStringLiteral("Quorvella Message"));
+}
+
+} // namespace qv
