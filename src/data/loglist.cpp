@@ -1,5 +1,6 @@
 #include "data/loglist.h"
 
+#include "platform/expr/reportevaluator.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/output.h"
 #include "platform/report/renderer.h"
@@ -39,7 +40,8 @@ void printLogList(Session& s) {
     QList<QVariantList> rows;
     for (const QString& u : logListUsers(s)) rows << QVariantList{u};
     MemoryRowSource source({QStringLiteral("username")}, rows);
-    NameEvaluator evaluator;
+    ExprReportEvaluator evaluator;
+    evaluator.setDateSettings(s.dates);
     ReportRenderer renderer(layout, source, evaluator);
     renderer.setDateSettings(s.dates);
     printReport(s.ui(), renderer, layout.name);

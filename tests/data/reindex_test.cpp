@@ -5,6 +5,7 @@
 #include "data/programfolderfixture.h"
 #include "data/reindex.h"
 #include "data/syslock.h"
+#include "platform/expr/reportevaluator.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/renderer.h"
 #include "support/reportrecorder.h"
@@ -154,7 +155,7 @@ TEST_F(Reindex, TheListOfCurrentUsersCoversTodayOnly) {
     // what the layout prints over those rows
     const ReportLayout layout = LayoutFile::load(folder.path(), QStringLiteral("loglist"));
     MemoryRowSource rows({QStringLiteral("username")}, {{QStringLiteral("EARLY")}, {QStringLiteral("ADMIN")}});
-    NameEvaluator ev;
+    ExprReportEvaluator ev;
     ReportRenderer r(layout, rows, ev);
     test::ReportRecorder page(r.pageSize());
     ASSERT_EQ(r.paginate(page), 1);
