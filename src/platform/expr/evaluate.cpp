@@ -117,12 +117,13 @@ QString numberPicture(double x, const QString& pic) {
     const QString digits = QString::number(r, 'f', decimals);
     QString whole = digits.section(QLatin1Char('.'), 0, 0);
     const QString frac = digits.section(QLatin1Char('.'), 1, 1);
-    if (whole == QLatin1String("0")) whole.clear();
     const bool negative = x < 0 && r != 0;
     const QString left = point >= 0 ? pic.left(point) : pic;
     int places = 0;
     for (QChar c : left)
         if (c == QLatin1Char('9') || c == QLatin1Char('#')) ++places;
+    // A zero whole part shows as 0 where it has a place, so a zero never prints as nothing.
+    if (whole == QLatin1String("0") && places < 1 + (negative ? 1 : 0)) whole.clear();
     if (int(whole.size()) + (negative ? 1 : 0) > places) return QString(pic.size(), QLatin1Char('*'));
     QString out;
     int w = int(whole.size()) - 1;
@@ -166,27 +167,25 @@ QString textPicture(const QString& s, const QString& pic) {
     return out;
 }
 
-QString transform(const Node& n, const QVariant& v, const QString& picture, const Context& ctx) {
+QString transformAs(ExprType t, const QVariant& v, const QString& picture, const DateSettings& dates, int decimals) {
     QString functions, pic = picture;
     if (pic.startsWith(QLatin1Char('@'))) {
         const int sp = int(pic.indexOf(QLatin1Char(' ')));
         functions = (sp < 0 ? pic.mid(1) : pic.mid(1, sp - 1)).toUpper();
         pic = sp < 0 ? QString() : pic.mid(sp + 1);
     }
-    const ExprType t = n.arg(0).type;
     QString out;
     switch (t) {
     case ExprType::Number: {
         const double x = num(v);
         if (functions.contains(QLatin1Char('Z')) && x == 0) return QString(pic.size(), QLatin1Char(' '));
-        const int decimals = n.arg(0).kind == Kind::Field ? n.arg(0).field.def.decimals : 0;
         out = pic.isEmpty() ? plainNumber(x, decimals) : numberPicture(x, pic);
         break;
     }
-    case ExprType::Date: out = dtoc(v.toDate(), ctx.dateSettings()); break;
+    case ExprType::Date: out = dtoc(v.toDate(), dates); break;
     case ExprType::DateTime: {
         const QDateTime dt = v.toDateTime();
-        out = dt.isValid() ? formatDate(dt.date(), ctx.dateSettings()) + QLatin1Char(' ') +
+        out = dt.isValid() ? formatDate(dt.date(), dates) + QLatin1Char(' ') +
                                  dt.time().toString(QStringLiteral("HH:mm:ss"))
                            : QString();
         break;
@@ -197,6 +196,11 @@ QString transform(const Node& n, const QVariant& v, const QString& picture, cons
     if (functions.contains(QLatin1Char('!'))) out = out.toUpper();
     if (functions.contains(QLatin1Char('B'))) out = out.trimmed();
     return out;
+}
+
+QString transform(const Node& n, const QVariant& v, const QString& picture, const Context& ctx) {
+    const int decimals = n.arg(0).kind == Kind::Field ? n.arg(0).field.def.decimals : 0;
+    return transformAs(n.arg(0).type, v, picture, ctx.dateSettings(), decimals);
 }
 
 double valOf(const QString& s) {
@@ -376,6 +380,11 @@ QVariant evaluate(const Node& n, const Context& ctx) {
 } // namespace qv::expr
 
 namespace qv {
+
+QString transformValue(const QVariant& v, const QString& picture, const DateSettings& dates, int decimals) {
+    return expr::transformAs(expr::typeOfValue(v), v, picture, dates, decimals);
+}
+
 
 QVariant Expression::evaluate(const Context& ctx) const {
     if (!root_) return {};

@@ -198,6 +198,10 @@ private:
     std::shared_ptr<const expr::Node> root_;
 };
 
+// TRANSFORM of a value by the type it holds: picture functions (@Z, @!, @B) and
+// places; decimals are those shown for a number without a picture.
+QString transformValue(const QVariant& v, const QString& picture, const DateSettings& dates, int decimals = 0);
+
 // An order key as key columns (for Alias::setOrderFields).
 QStringList orderFields(const QString& key, const Resolver& resolver);
 

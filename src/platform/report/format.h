@@ -1,6 +1,7 @@
 #pragma once
-// How a report prints a value: numbers through a mask of digit places
-// ("99,999.99", "####.##"), text and dates as the session shows them.
+// How a report prints a value: as TRANSFORM gives it under the item's format
+// mask ("99,999.99", "@Z 9999", "@!"), without the blanks that pad it to the
+// mask's width (the item's alignment places it).
 #include "platform/dates.h"
 
 #include <QString>
@@ -8,9 +9,6 @@
 
 namespace qv {
 
-// Mask functions lead with '@' and end with a blank before any places:
-// "@Z" blank for zero, "@!" upper case, "@T" trimmed.
-// A number wider than its mask prints as asterisks filling the mask.
 QString formatValue(const QVariant& v, const QString& mask, const DateSettings& dates);
 
 } // namespace qv
