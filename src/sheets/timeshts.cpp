@@ -1,0 +1,292 @@
+#include "sheets/timeshts.h"
+
+#include "platform/session.h"
+#include "platform/ui/fieldformat.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/mainwindow.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+const QString Module = QStringLiteral("timeshts");
+const QColor Blue(0, 0, 255), Red(255, 0, 0), Black(0, 0, 0);
+
+// A screen term as a caption with its first letter as the access key.
+QString termCaption(const QString& term) {
+    const QString t = term.trimmed();
+    return t.isEmpty() ? t : QLatin1Char('&') + QString(t).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+QLineEdit* totalBox(const QString& name, QWidget* parent) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setAlignment(Qt::AlignRight);
+    box->setMaximumWidth(70);
+    return box;
+}
+
+} // namespace
+
+frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s), sheet_(s) {
+    setObjectName(QStringLiteral("frmTimesheet"));
+    setWindowTitle(QStringLiteral("Standard Timesheet"));
+
+    txtEmpCode = new QLineEdit(this);
+    txtEmpCode->setObjectName(QStringLiteral("txtEmpCode"));
+    applyFormat(*txtEmpCode, FieldDef{QStringLiteral("emp_code"), 'C', 10, 0}, TextFormat{{}, true}, s_.dates);
+    txtEmpCode->setStatusTip(QStringLiteral("F2 or double-click with mouse to search"));
+    txtEmpCode->setToolTip(QStringLiteral("Double click to view Employees"));
+    lblEmpName = label(QStringLiteral("lblEmpName"), {}, this);
+    txtWeekDate = new QLineEdit(this);
+    txtWeekDate->setObjectName(QStringLiteral("txtWeekDate"));
+    applyFormat(*txtWeekDate, FieldDef{QStringLiteral("tim_wedate"), 'D', 8, 0}, {}, s_.dates);
+    txtWeekDate->setStatusTip(
+        QStringLiteral("Enter the period start / end date. Press F2 or double click to list valid dates."));
+    txtWeekDate->setToolTip(QStringLiteral("Double click to view Weeks"));
+    lblWeekEndingType = label(QStringLiteral("lblWeekEndingType"), {}, this);
+    for (QLineEdit* box : {txtEmpCode, txtWeekDate}) box->installEventFilter(this);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(txtEmpCode);
+    header->addWidget(lblEmpName, 1);
+    header->addWidget(txtWeekDate);
+    header->addWidget(lblWeekEndingType);
+
+    grdTime = new Grid(s_, s_.alias(QStringLiteral("time_sec")), this);
+    grdTime->setObjectName(QStringLiteral("grdTime"));
+
+    auto* totals = new QHBoxLayout;
+    totals->addStretch();
+    for (int n = 0; n < 7; ++n) {
+        txtDayTot[n] = totalBox(QStringLiteral("txtDay%1Tot").arg(n + 1), this);
+        totals->addWidget(txtDayTot[n]);
+    }
+    txtWeekTot = totalBox(QStringLiteral("txtWeekTot"), this);
+    totals->addWidget(txtWeekTot);
+
+    cmdDeleteTimesheet = button(QStringLiteral("cmdDeleteTimesheet"), QStringLiteral("Delete &Timesheet"), this);
+    cmdInsert = button(QStringLiteral("cmdInsert"), QStringLiteral("&Insert Row"), this);
+    cmdDelete = button(QStringLiteral("cmdDelete"), QStringLiteral("&Delete Row"), this);
+    Command1 = button(QStringLiteral("Command1"), QStringLiteral("&Copy Row"), this);
+    cmdAuthorise = button(QStringLiteral("cmdAuthorise"), termCaption(s_.vocabTerm(15)), this);
+    cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
+    cmdHelp = button(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this);
+    cmdSave = button(QStringLiteral("cmdSave"), QStringLiteral("&Close"), this);
+    onSignal(cmdSave, &QPushButton::clicked, s_.errors(), [this](bool) { close(); }, Module);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addWidget(grdTime, 1);
+    layout->addLayout(totals);
+    layout->addLayout(buttonRow({cmdDeleteTimesheet, cmdInsert, cmdDelete, Command1, cmdAuthorise, cmdPrint, cmdHelp,
+                                 cmdSave}));
+}
+
+frmTimesheet::~frmTimesheet() = default;
+
+bool frmTimesheet::start() {
+    Ui& ui = s_.ui();
+    ui.waitWindow(QStringLiteral("Loading timesheet module ...."));
+    cfg_ = SheetConfig::read(s_);
+    if (!cfg_.calendar.isValid()) {
+        ui.clearWait();
+        ui.messageBox(PeriodCalendar::notSetMessage(), Buttons::Ok, Icon::Stop, Button::Ok,
+                      QStringLiteral("Quorvella"));
+        return false;
+    }
+    buildColumns();
+
+    const SheetPeriods periods = sheetPeriods(cfg_.calendar, s_.today());
+    buildDatelist(s_.db(), periods.dates);
+    CurrentDate = periods.current;
+    showPeriod();
+    lblWeekEndingType->setText(cfg_.calendar.styleText());
+
+    CurrentEmployee = s_.main_user.trimmed().toUpper();
+    txtEmpCode->setText(CurrentEmployee);
+    lblEmpName->setText(staffName(staffRow(s_.db(), CurrentEmployee)));
+
+    setTimesheetRights(s_);
+    txtEmpCode->setEnabled(s_.AllowViewAll);
+    cmdAuthorise->setVisible(s_.AllowPost);
+    s_.cDefaultOverTime = defaultOverTimeClass(s_.db());
+
+    gettimesheet();
+    ui.clearWait();
+    return true;
+}
+
+void frmTimesheet::buildColumns() {
+    auto term = [this](int n) { return s_.vocabTerm(n).trimmed(); };
+    struct Col {
+        const char* name;
+        const char* field;
+        QString header;
+        bool shown;
+    };
+    const QStringList days = cfg_.calendar.dayHeadings();
+    const QList<Col> cols = {
+        {"colDept", "dep_code", term(2), true},
+        {"colClient", "clt_code", term(3), cfg_.show_clt},
+        {"colProject", "prj_code", term(4), true},
+        {"colActivity", "act_code", term(5), cfg_.show_act},
+        {"colSubActivity", "sub_act", term(6), cfg_.show_sub},
+        {"colCharge", "tim_ccode", QStringLiteral("Chg"), cfg_.cfg_chgtyp},
+        {"colOvertime", "tim_ot", QStringLiteral("OT"), cfg_.cfg_ovttyp},
+        {"colDay1", "tim_mon", days.at(0), true},
+        {"colDay2", "tim_tue", days.at(1), true},
+        {"colDay3", "tim_wed", days.at(2), true},
+        {"colDay4", "tim_thu", days.at(3), true},
+        {"colDay5", "tim_fri", days.at(4), true},
+        {"colDay6", "tim_sat", days.at(5), true},
+        {"colDay7", "tim_sun", days.at(6), true},
+        {"colTotals", "tim_tothrs", QStringLiteral("Total"), true},
+    };
+    // the lines are shown read-only until the cells take entries
+    for (const Col& c : cols) {
+        if (!c.shown) continue;
+        GridColumn g;
+        g.field = QLatin1String(c.field);
+        g.header = c.header;
+        g.readOnly = true;
+        columns_.insert(QLatin1String(c.name), grdTime->addColumn(g));
+    }
+    GridColumn notes;
+    notes.header = QStringLiteral("Notes");
+    notes.picture = true;
+    const QString picture = QDir(s_.programFolder).filePath(QStringLiteral("note.bmp"));
+    notes.expression = [picture](const GridRow& r) {
+        return r.value(QStringLiteral("tim_notes")).toString().trimmed().isEmpty() ? QVariant() : QVariant(picture);
+    };
+    columns_.insert(QStringLiteral("colNotes"), grdTime->addColumn(notes));
+
+    grdTime->setRowColours([this](const GridRow& r) {
+        RowColours c;
+        if (sheet_.readOnly())
+            c.foreground = Blue;
+        else
+            c.foreground = cfg_.cfg_alloc && r.value(QStringLiteral("tim_locked")).toBool() ? Red : Black;
+        return c;
+    });
+}
+
+void frmTimesheet::gettimesheet() {
+    day = {};
+    dayTotal = 0;
+    sheet_.open(CurrentEmployee, CurrentDate);
+    applyState();
+    refreshSheet();
+}
+
+void frmTimesheet::applyState() {
+    const SheetState st = sheet_.state();
+    const bool editable = st == SheetState::Editable;
+    for (QPushButton* b : {cmdInsert, cmdDelete, cmdDeleteTimesheet, Command1}) b->setEnabled(editable);
+    if (st == SheetState::Authorised)
+        cmdAuthorise->setText(termCaption(s_.vocabTerm(16)));
+    else if (st != SheetState::NoSheet)
+        cmdAuthorise->setText(termCaption(s_.vocabTerm(15)));
+    cmdAuthorise->setEnabled(s_.AllowPost && (editable || st == SheetState::Authorised));
+}
+
+void frmTimesheet::refreshSheet() {
+    showTotals();
+    grdTime->refresh();
+    update();
+}
+
+void frmTimesheet::showTotals() {
+    const SheetTotals t = sheet_.header() ? storedTotals(s_.db(), sheet_.header()) : SheetTotals{};
+    for (int n = 0; n < 7; ++n) txtDayTot[n]->setText(QString::number(t.days[std::size_t(n)], 'f', 2));
+    txtWeekTot->setText(QString::number(t.week, 'f', 2));
+}
+
+void frmTimesheet::showPeriod() { txtWeekDate->setText(formatDate(CurrentDate, s_.dates)); }
+
+bool frmTimesheet::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::FocusOut && !leaving_) {
+        // a message box or pop-up taking the focus is not a leave
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) {
+            leaving_ = true;
+            runGuarded(s_.errors(), [&] {
+                if (o == txtEmpCode) leaveEmployee();
+                if (o == txtWeekDate) leavePeriod();
+            }, Module);
+            leaving_ = false;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void frmTimesheet::leaveEmployee() {
+    const QString code = txtEmpCode->text().trimmed().toUpper();
+    if (code == CurrentEmployee) return;
+    if (!employeeAllowed(s_, cfg_, code)) {
+        s_.ui().messageBox(QStringLiteral("This employee code was not located."), Buttons::Ok, Icon::Stop, Button::Ok,
+                           QStringLiteral("Quorvella Error Message"));
+        txtEmpCode->setText(CurrentEmployee);
+        QTimer::singleShot(0, txtEmpCode, [box = txtEmpCode] { box->setFocus(); });
+        return;
+    }
+    txtEmpCode->setText(code);
+    lblEmpName->setText(staffName(staffRow(s_.db(), code)));
+    CurrentEmployee = code;
+    gettimesheet();
+}
+
+void frmTimesheet::leavePeriod() {
+    const QString text = txtWeekDate->text();
+    const QDate typed = parseDate(text, s_.dates);
+    if (!typed.isValid()) {
+        if (!text.trimmed().remove(QLatin1Char('/')).trimmed().isEmpty())
+            reportInvalid(s_.ui(), FieldDef{QStringLiteral("tim_wedate"), 'D', 8, 0});
+        showPeriod();
+        return;
+    }
+    if (typed == CurrentDate) return;
+    CurrentDate = cfg_.calendar.periodOf(typed);
+    showPeriod();
+    gettimesheet();
+}
+
+void frmTimesheet::closeEvent(QCloseEvent* e) {
+    runGuarded(s_.errors(), [this] { sheet_.release(); }, Module);
+    QWidget::closeEvent(e);
+}
+
+frmTimesheet* timeshts(Session& s, MainWindow& mw) {
+    if (auto* open = qobject_cast<frmTimesheet*>(mw.screen(QStringLiteral("frmTimesheet")))) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) mw.workspace()->setActiveSubWindow(sub);
+        return open;
+    }
+    auto* form = new frmTimesheet(s);
+    if (!form->start()) {
+        delete form;
+        return nullptr;
+    }
+    QMdiSubWindow* sub = mw.addScreen(form);
+    // left with its Close button only
+    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    return form;
+}
+
+} // namespace qv

@@ -1,0 +1,89 @@
+#pragma once
+// The weekly timesheet screen frmTimesheet ("Standard Timesheet"): the employee and
+// period boxes, the sheet's lines in the grid and its day and week totals, shown
+// editable, authorised or read-only by the rules of WeeklySheet.
+#include "sheets/timesheet_rules.h"
+
+#include <QDate>
+#include <QHash>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace qv {
+
+class Grid;
+class MainWindow;
+class Session;
+
+class frmTimesheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmTimesheet(Session& s, QWidget* parent = nullptr);
+    ~frmTimesheet() override;
+
+    // The opening steps: period list, current period, the user, rights, columns and
+    // the first sheet. False, after a message, when no first period date is set.
+    bool start();
+    // Opens the sheet of the current employee and period (gettimesheet).
+    void gettimesheet();
+
+    QString currentEmployee() const { return CurrentEmployee; }
+    QDate currentDate() const { return CurrentDate; }
+    WeeklySheet& sheet() { return sheet_; }
+    const SheetConfig& config() const { return cfg_; }
+    Grid* grid() const { return grdTime; }
+    // The grid column of a column object (colDept, colDay1, ...); -1 when removed.
+    int column(const QString& objectName) const { return columns_.value(objectName, -1); }
+    // Re-shows the header's totals and the grid's lines.
+    void refreshSheet();
+
+    // The remembered day values of the line being edited: forgotten when a sheet opens.
+    DayHours day{};
+    double dayTotal = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void buildColumns();
+    void applyState();
+    void showTotals();
+    void leaveEmployee();
+    void leavePeriod();
+    void showPeriod();
+
+    Session& s_;
+    SheetConfig cfg_;
+    WeeklySheet sheet_;
+    QString CurrentEmployee;
+    QDate CurrentDate;
+    QHash<QString, int> columns_;
+    bool leaving_ = false;
+
+    QLineEdit* txtEmpCode = nullptr;
+    QLabel* lblEmpName = nullptr;
+    QLineEdit* txtWeekDate = nullptr;
+    QLabel* lblWeekEndingType = nullptr;
+    Grid* grdTime = nullptr;
+    QLineEdit* txtDayTot[7] = {};
+    QLineEdit* txtWeekTot = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdHelp = nullptr;
+    QPushButton* cmdDeleteTimesheet = nullptr;
+    QPushButton* cmdInsert = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdAuthorise = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* Command1 = nullptr;
+};
+
+// File > Timesheets and the icon menu's Timesheets: opens the screen in the main
+// window's workspace, or brings forward the one open already (one per session, so
+// that one session never holds a sheet's lock twice). Null when it did not open.
+frmTimesheet* timeshts(Session& s, MainWindow& mw);
+
+} // namespace qv
