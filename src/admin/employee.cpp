@@ -1,0 +1,729 @@
+#include "admin/employee.h"
+
+#include "data/password.h"
+#include "platform/session.h"
+#include "platform/store/alias.h"
+#include "platform/store/storeerror.h"
+#include "platform/ui/bound.h"
+#include "platform/ui/grid.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+namespace qv {
+
+namespace {
+
+const QString Staff = QStringLiteral("employee");
+const QStringList DetailTables = {QStringLiteral("self_add"), QStringLiteral("skills"), QStringLiteral("emp_rate")};
+const QString EntryError = QStringLiteral("Harnwick Data Entry Error");
+const QString CodeError = QStringLiteral("Harnwick Error Message");
+
+// The picture-load handler: reports the failed load, empties the chosen file name
+// and lets the caller go on; the field keeps its picture.
+ErrorHandler oleErr(Session& s, QString& chosenFile) {
+    return [&s, &chosenFile](const ErrorInfo&) {
+        s.ui().messageBox(QStringLiteral("An error has occurred loading your company logo.\n"
+                                         "Please ensure you have full rights to the logo bitmap"),
+                          Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Error Message"));
+        chosenFile.clear();
+        return Resolution::Next;
+    };
+}
+
+QByteArray readPicture(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("The picture file cannot be opened");
+    const QByteArray bytes = f.readAll();
+    if (QImage::fromData(bytes).isNull()) throw std::runtime_error("The file holds no picture");
+    return bytes;
+}
+
+// pbOK_To_Search is true while a look-up is open, whatever ends it.
+struct SearchFlag {
+    explicit SearchFlag(Session& s) : s_(s) { s_.pbOK_To_Search = true; }
+    ~SearchFlag() { s_.pbOK_To_Search = false; }
+    Session& s_;
+};
+
+} // namespace
+
+// ---- rules ----------------------------------------------------------------------------
+
+StaffDetails::StaffDetails(Session& s) : s_(s), staff_(s.alias(Staff)) {
+    s_.pbOK_To_Search = false;
+    staff_.setOrder(1);
+    staff_.setBuffering(true);
+    staff_.goTop();
+    followDetails();
+    setpass();
+}
+
+StaffDetails::~StaffDetails() {
+    try {
+        if (editing_) cancel();
+        close();
+    } catch (...) {
+        // the session may already have closed its tables
+    }
+}
+
+void StaffDetails::close() {
+    if (closed_) return;
+    closed_ = true;
+    staff_.setBuffering(false);
+    staff_.setOrder(1);
+    for (const QString& t : DetailTables)
+        if (s_.hasAlias(t)) s_.alias(t).clearFilter();
+}
+
+void StaffDetails::setpass() {
+    password1.clear();
+    password2.clear();
+}
+
+void StaffDetails::followDetails() {
+    const QString code = staff_.eof() ? QString() : staff_.text(QStringLiteral("emp_code"));
+    for (const QString& t : DetailTables) {
+        if (!s_.hasAlias(t)) continue;
+        Alias& a = s_.alias(t);
+        a.setFilter(Predicate::equals(QStringLiteral("emp_code"), code));
+        a.goTop();
+    }
+}
+
+void StaffDetails::afterMove() {
+    followDetails();
+    setpass();
+}
+
+void StaffDetails::add() {
+    addedFrom_ = staff_.recno();
+    staff_.append({{QStringLiteral("emp_code"), QString()}});
+    editing_ = true;
+    setpass();
+}
+
+void StaffDetails::edit() {
+    if (staff_.eof()) return;
+    addedFrom_ = -1;
+    editing_ = true;
+    setpass();
+}
+
+void StaffDetails::storeFailed(const QString& what, const QString& reason) {
+    s_.ui().messageBox(what + QLatin1Char('\n') + reason, Buttons::Ok, Icon::Stop, Button::Ok,
+                       QStringLiteral("Quorvella Error"));
+}
+
+StaffSave StaffDetails::save() {
+    StaffSave r;
+    if (!editing_) return r;
+    Ui& ui = s_.ui();
+    const QString code = staff_.text(QStringLiteral("emp_code")).trimmed().toUpper();
+    bool codeOk = true;
+    if (code.isEmpty()) {
+        ui.messageBox(QStringLiteral("The employee code may not be empty"), Buttons::Ok, Icon::Stop, Button::Ok,
+                      QStringLiteral("Quorvella Data Entry Error"));
+        codeOk = false;
+    } else {
+        const qint64 held = s_.db()
+                                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE UPPER(TRIM(emp_code)) = ? "
+                                                       "AND _recno <> ?")
+                                            .arg(s_.db().qualified(Staff)),
+                                        {code, staff_.recno()})
+                                .toLongLong();
+        if (held > 0) {
+            ui.messageBox(QStringLiteral("This code is already in use\nPlease enter a new code"), Buttons::Ok,
+                          Icon::Stop, Button::Ok, EntryError);
+            codeOk = false;
+        }
+    }
+    const QString entry1 = password1.trimmed(), entry2 = password2.trimmed();
+    const bool passwordsOk = entry1 == entry2;
+    if (!passwordsOk)
+        ui.messageBox(QStringLiteral("The two passwords do not match"), Buttons::Ok, Icon::Stop, Button::Ok,
+                      EntryError);
+    if (!codeOk || !passwordsOk) {
+        r.page = passwordsOk ? StaffPage::Name : StaffPage::Rights;
+        r.focusPassword = !passwordsOk;
+        return r;
+    }
+
+    const QString stored = staff_.text(QStringLiteral("password"));
+    if (!entry1.isEmpty())
+        staff_.replace(QStringLiteral("password"), hashPassword(entry1));
+    else if (passwordNeedsHash(stored))
+        staff_.replace(QStringLiteral("password"), hashPassword(stored));
+    staff_.replace(QStringLiteral("emp_code"), code);
+    try {
+        staff_.tableUpdate();
+    } catch (const StoreError& e) {
+        storeFailed(QStringLiteral("The employee details could not be saved"), e.text());
+        r.page = StaffPage::Name;
+        return r;
+    }
+    editing_ = false;
+    addedFrom_ = -1;
+    setpass();
+    followDetails();
+    r.saved = true;
+    return r;
+}
+
+void StaffDetails::cancel() {
+    if (!editing_) return;
+    const qint64 from = addedFrom_;
+    staff_.tableRevert();
+    // a cancelled Add goes back to the row it started from
+    if (from > 0) staff_.go(from);
+    editing_ = false;
+    addedFrom_ = -1;
+    afterMove();
+}
+
+bool StaffDetails::remove() {
+    if (editing_ || staff_.eof()) return false;
+    const QString who = staff_.text(QStringLiteral("emp_code")).trimmed() + QLatin1Char(' ') +
+                        staff_.text(QStringLiteral("emp_lname"));
+    if (s_.ui().messageBox(QStringLiteral("Please confirm that you wish to delete employee\n") + who, Buttons::YesNo,
+                           Icon::Question, Button::No, QStringLiteral("Harnwick")) != Button::Yes)
+        return false;
+    try {
+        staff_.remove();
+    } catch (const StoreError& e) {
+        storeFailed(QStringLiteral("The employee could not be deleted"), e.text());
+        return false;
+    }
+    if (!staff_.skip(1) || staff_.eof()) staff_.goBottom();
+    afterMove();
+    return true;
+}
+
+void StaffDetails::first() {
+    staff_.goTop();
+    afterMove();
+}
+
+void StaffDetails::previous() {
+    staff_.skip(-1);
+    if (staff_.bof()) staff_.goTop();
+    afterMove();
+}
+
+void StaffDetails::next() {
+    staff_.skip(1);
+    if (staff_.eof()) staff_.goBottom();
+    afterMove();
+}
+
+void StaffDetails::last() {
+    staff_.goBottom();
+    afterMove();
+}
+
+void StaffDetails::setOrder(int n) {
+    if (editing_) return;
+    staff_.setOrder(n);
+    staff_.goTop();
+    afterMove();
+}
+
+void StaffDetails::choose(qint64 recno) {
+    if (editing_) return;
+    if (recno != staff_.recno()) staff_.go(recno);
+    followDetails();
+}
+
+FinderResult StaffDetails::lookup(const QString& key, const QString& caption, QWidget* parent) {
+    FinderRequest req;
+    req.key = key;
+    req.caption = caption;
+    req.source = Staff;
+    SearchFlag flag(s_);
+    return qv::finder(s_, req, parent);
+}
+
+FinderResult StaffDetails::find(QWidget* parent) {
+    const int order = staff_.order();
+    staff_.setOrder(1);
+    FinderResult r;
+    try {
+        r = lookup(QStringLiteral("employee"), QStringLiteral("Employee"), parent);
+    } catch (...) {
+        staff_.setOrder(order);
+        throw;
+    }
+    staff_.setOrder(order);
+    afterMove();
+    return r;
+}
+
+bool StaffDetails::codeExists(const QString& table, const QString& field, const QString& code) {
+    // a query of its own: the shared aliases may be filtered or buffered
+    return s_.db()
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
+                           .arg(s_.db().qualified(table), quoteIdent(field)),
+                       {code})
+               .toLongLong() > 0;
+}
+
+bool StaffDetails::checkJob(const QString& code) {
+    const QString c = code.trimmed();
+    if (c.isEmpty() || codeExists(QStringLiteral("job"), QStringLiteral("job_code"), c)) return true;
+    s_.ui().messageBox(QStringLiteral("This job code was not found\nPlease enter a different code"), Buttons::Ok,
+                       Icon::Stop, Button::Ok, CodeError);
+    return false;
+}
+
+bool StaffDetails::checkDepartment(const QString& code) {
+    const QString c = code.trimmed();
+    if (c.isEmpty() || codeExists(QStringLiteral("department"), QStringLiteral("dep_code"), c)) return true;
+    s_.ui().messageBox(QStringLiteral("This department code was not found\nPlease enter a different code"),
+                       Buttons::Ok, Icon::Stop, Button::Ok, CodeError);
+    return false;
+}
+
+bool StaffDetails::checkLineManager(const QString& code) {
+    const QString c = code.trimmed();
+    if (c.isEmpty() || codeExists(Staff, QStringLiteral("emp_code"), c)) return true;
+    s_.ui().messageBox(QStringLiteral("This line manager code was not found\nPlease enter a different code"),
+                       Buttons::Ok, Icon::Stop, Button::Ok, CodeError);
+    return false;
+}
+
+void StaffDetails::lookupJob(QWidget* parent) {
+    const FinderResult r = lookup(QStringLiteral("job"), QStringLiteral("Job Codes"), parent);
+    if (r.found) staff_.replace(QStringLiteral("job_code"), r.code);
+}
+
+void StaffDetails::lookupDepartment(QWidget* parent) {
+    const FinderResult r = lookup(QStringLiteral("department"), QStringLiteral("Department Codes"), parent);
+    if (r.found) staff_.replace(QStringLiteral("dep_code"), r.code);
+}
+
+void StaffDetails::lookupLineManager(QWidget* parent) {
+    const FinderResult r = lookup(QStringLiteral("line_mgr"), QStringLiteral("Line Managers"), parent);
+    if (r.found) staff_.replace(QStringLiteral("line_mgr"), r.code);
+}
+
+bool StaffDetails::active() const { return staff_.text(QStringLiteral("emp_active")) == QLatin1String("A"); }
+
+void StaffDetails::setActive(bool on) {
+    staff_.replace(QStringLiteral("emp_active"), on ? QStringLiteral("A") : QStringLiteral("I"));
+}
+
+bool StaffDetails::loadSignature() {
+    QString file;
+    QByteArray picture;
+    {
+        HandlerGuard guard(s_.errors(), oleErr(s_, file));
+        s_.errors().run(QStringLiteral("getfile"), [&] {
+            file = s_.ui().getFile(QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("Get signature"),
+                                   QStringLiteral("Accept"));
+        }, Staff);
+        if (!file.isEmpty())
+            s_.errors().run(QStringLiteral("loadpicture"), [&] { picture = readPicture(file); }, Staff);
+    }
+    if (file.isEmpty() || picture.isEmpty()) return false;
+    staff_.replace(QStringLiteral("emp_sig"), picture);
+    return true;
+}
+
+QString StaffDetails::heading() const {
+    if (staff_.eof()) return {};
+    return staff_.text(QStringLiteral("emp_code")).trimmed() + QLatin1Char(' ') + staff_.text(QStringLiteral("emp_lname"));
+}
+
+// ---- the form -------------------------------------------------------------------------
+
+EmployeeForm::EmployeeForm(Session& s, QWidget* parent) : Dialog(parent), s_(s) {
+    setObjectName(Staff);
+    setWindowTitle(QStringLiteral("Employee Details"));
+    // no close box, no minimise or maximise: the screen is left through Close and Help
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    rules_ = std::make_unique<StaffDetails>(s_);
+    bindings_ = new Bindings(s_, this);
+
+    auto* lblEmployee = label(QStringLiteral("lblEmployee"), QStringLiteral("Employee"), this);
+    txtHeading_ = new QLineEdit(this);
+    txtHeading_->setObjectName(QStringLiteral("txtHeading"));
+    txtHeading_->setReadOnly(true);
+    txtHeading_->setFocusPolicy(Qt::NoFocus);
+    auto* head = new QHBoxLayout;
+    head->addWidget(lblEmployee);
+    head->addWidget(txtHeading_, 1);
+
+    pgfEmployee_ = pageFrame(QStringLiteral("pgfEmployee"),
+                             {QStringLiteral("&Summary"), QStringLiteral("&Name"), QStringLiteral("&Rights"),
+                              QStringLiteral("De&faults"), QStringLiteral("&Permitted Projects"),
+                              QStringLiteral("Ra&tes"), QStringLiteral("S&kills")},
+                             this);
+    buildSummary(page(pgfEmployee_, 1));
+    buildName(page(pgfEmployee_, 2));
+    buildRights(page(pgfEmployee_, 3));
+    // their pages come with a later piece of work
+    for (int p = 4; p <= 7; ++p) pgfEmployee_->setTabEnabled(p - 1, false);
+
+    cmdAdd_ = button(QStringLiteral("cmdAdd"), QStringLiteral("&Add"), this);
+    cmdEdit_ = button(QStringLiteral("cmdEdit"), QStringLiteral("&Edit"), this);
+    cmdDelete_ = button(QStringLiteral("cmdDelete"), QStringLiteral("&Delete"), this);
+    cmdClose_ = button(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
+    cmdHelp_ = button(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this);
+    auto nav = [&](const char* name, const char* tip, const char* picture, const char* fallback) {
+        QPushButton* b = pictureButton(QLatin1String(name), QString(),
+                                       QDir(s_.programFolder).filePath(QLatin1String(picture)), this);
+        if (b->icon().isNull()) b->setText(QLatin1String(fallback));
+        b->setToolTip(QLatin1String(tip));
+        b->setAutoDefault(false);
+        return b;
+    };
+    QPushButton* cmdFirst = nav("cmdFirst", "Go to first record", "frsrec_s.bmp", "|<");
+    QPushButton* cmdPrev = nav("cmdPrev", "Go to previous record", "prvrec_s.bmp", "<");
+    QPushButton* cmdNext = nav("cmdNext", "Go to next record", "nxtrec_s.bmp", ">");
+    QPushButton* cmdLast = nav("cmdLast", "Go to last record", "lstrec_s.bmp", ">|");
+    QPushButton* cmdFind = button(QStringLiteral("cmdFind"), QStringLiteral("Find ..."), this);
+    cmdFind->setToolTip(QStringLiteral("Find Record"));
+    for (QPushButton* b : {cmdAdd_, cmdEdit_, cmdDelete_, cmdHelp_, cmdFind}) b->setAutoDefault(false);
+    setDefaultButton(cmdClose_);
+    setCancelButton(cmdClose_);
+    browseOnly_ = {cmdDelete_, cmdClose_, cmdHelp_, cmdFirst, cmdPrev, cmdNext, cmdLast, cmdFind};
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {cmdAdd_, cmdEdit_, cmdDelete_}) buttons->addWidget(b);
+    buttons->addStretch();
+    for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdFind}) buttons->addWidget(b);
+    buttons->addStretch();
+    buttons->addWidget(cmdClose_);
+    buttons->addWidget(cmdHelp_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addWidget(pgfEmployee_, 1);
+    layout->addLayout(buttons);
+
+    ErrorHandlers& e = s_.errors();
+    onSignal(cmdAdd_, &QPushButton::clicked, e, [this](auto...) { addOrSave(); }, Staff);
+    onSignal(cmdEdit_, &QPushButton::clicked, e, [this](auto...) { editOrCancel(); }, Staff);
+    onSignal(cmdDelete_, &QPushButton::clicked, e, [this](auto...) { deleteRow(); }, Staff);
+    onSignal(cmdClose_, &QPushButton::clicked, e, [this](auto...) { closeForm(); }, Staff);
+    // Help closes the screen too
+    onSignal(cmdHelp_, &QPushButton::clicked, e, [this](auto...) { closeForm(); }, Staff);
+    onSignal(cmdFirst, &QPushButton::clicked, e, [this](auto...) { rules_->first(); moved(); }, Staff);
+    onSignal(cmdPrev, &QPushButton::clicked, e, [this](auto...) { rules_->previous(); moved(); }, Staff);
+    onSignal(cmdNext, &QPushButton::clicked, e, [this](auto...) { rules_->next(); moved(); }, Staff);
+    onSignal(cmdLast, &QPushButton::clicked, e, [this](auto...) { rules_->last(); moved(); }, Staff);
+    onSignal(cmdFind, &QPushButton::clicked, e, [this](auto...) { rules_->find(this); moved(); }, Staff);
+    onSignal(pgfEmployee_, &QTabWidget::currentChanged, e, [this](int i) { pageChanged(i); }, Staff);
+
+    showState();
+    refreshAll();
+}
+
+EmployeeForm::~EmployeeForm() = default;
+
+void EmployeeForm::buildSummary(QWidget* pg) {
+    grdSummary_ = new Grid(s_, rules_->staff(), pg);
+    grdSummary_->setObjectName(QStringLiteral("grdSummary"));
+    grdSummary_->addColumn({QStringLiteral("emp_code"), {}, QStringLiteral("Code"), 0, true});
+    grdSummary_->addColumn({QStringLiteral("emp_lname"), {}, QStringLiteral("Name"), 0, true});
+    grdSummary_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdSummary_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto* l = new QVBoxLayout(pg);
+    l->addWidget(grdSummary_);
+    ErrorHandlers& e = s_.errors();
+    onSignal(grdSummary_, &Grid::rowChanged, e, [this](int) {
+        rules_->choose(rules_->staff().recno());
+        txtHeading_->setText(rules_->heading());
+    }, Staff);
+    onSignal(grdSummary_->horizontalHeader(), &QHeaderView::sectionDoubleClicked, e, [this](int section) {
+        rules_->setOrder(section == 0 ? 1 : 2);
+        moved();
+    }, Staff);
+}
+
+void EmployeeForm::buildName(QWidget* pg) {
+    Alias& a = rules_->staff();
+    Bindings& b = *bindings_;
+    FormRows rows(pg);
+    auto clearOnRefusal = [this](QLineEdit*& box, bool (StaffDetails::*check)(const QString&), const QString& field) {
+        return [this, &box, check, field](const QVariant& v) {
+            // a code already held is not checked again: codes are checked as they are typed
+            if (v.toString().trimmed() == rules_->staff().text(field).trimmed()) return true;
+            if ((rules_.get()->*check)(v.toString())) return true;
+            box->clear();
+            return false;
+        };
+    };
+    TextBoxOptions upper;
+    upper.format.upper = true;
+    txtCode_ = rows.row(QStringLiteral("Code"), b.textBox(QStringLiteral("txtCode"), a, QStringLiteral("emp_code"), upper));
+    editOnly_ << txtCode_;
+    editOnly_ << rows.row(QStringLiteral("Title"),
+                          b.comboBox(QStringLiteral("cboTitle"), a, QStringLiteral("emp_title"),
+                                     {QStringLiteral("Mr"), QStringLiteral("Ms"), QStringLiteral("Mrs"),
+                                      QStringLiteral("Miss"), QStringLiteral("Dr"), QStringLiteral("Rev")}));
+    editOnly_ << rows.row(QStringLiteral("Initials"), b.textBox(QStringLiteral("txtInits"), a, QStringLiteral("emp_inits")));
+    editOnly_ << rows.row(QStringLiteral("Surname"), b.textBox(QStringLiteral("txtSurname"), a, QStringLiteral("emp_lname")));
+
+    TextBoxOptions job = upper;
+    job.check = clearOnRefusal(txtJobCode_, &StaffDetails::checkJob, QStringLiteral("job_code"));
+    job.lookup = [this] { rules_->lookupJob(this); };
+    txtJobCode_ = rows.row(QStringLiteral("Job Code"), b.textBox(QStringLiteral("txtJobCode"), a, QStringLiteral("job_code"), job));
+    TextBoxOptions dep;
+    dep.check = clearOnRefusal(txtDepartment_, &StaffDetails::checkDepartment, QStringLiteral("dep_code"));
+    dep.lookup = [this] { rules_->lookupDepartment(this); };
+    txtDepartment_ = rows.row(QStringLiteral("Department"),
+                              b.textBox(QStringLiteral("txtDepartment"), a, QStringLiteral("dep_code"), dep));
+    TextBoxOptions mgr;
+    mgr.check = clearOnRefusal(txtLineMgr_, &StaffDetails::checkLineManager, QStringLiteral("line_mgr"));
+    mgr.lookup = [this] { rules_->lookupLineManager(this); };
+    txtLineMgr_ = rows.row(QStringLiteral("Line Manager"), b.textBox(QStringLiteral("txtLineMgr"), a, QStringLiteral("line_mgr"), mgr));
+    for (QLineEdit* box : {txtJobCode_, txtDepartment_, txtLineMgr_}) {
+        box->installEventFilter(this);   // a double-click opens the look-up
+        editOnly_ << box;
+    }
+
+    editOnly_ << rows.row(QStringLiteral("Cost rate"), b.textBox(QStringLiteral("txtCost"), a, QStringLiteral("emp_cost")));
+    editOnly_ << rows.row(QStringLiteral("Charge rate"), b.textBox(QStringLiteral("txtCharge"), a, QStringLiteral("emp_charge")));
+    TextBoxOptions type;
+    type.format.inputMask = QStringLiteral("!");
+    type.format.upper = true;
+    editOnly_ << rows.row(QStringLiteral("Type"), b.textBox(QStringLiteral("txtType"), a, QStringLiteral("emp_type"), type));
+    editOnly_ << rows.row(QStringLiteral("Grade"), b.textBox(QStringLiteral("txtGrade"), a, QStringLiteral("emp_grade")));
+    TextBoxOptions hols;
+    hols.format.inputMask = QStringLiteral("999.99");
+    editOnly_ << rows.row(QStringLiteral("Holidays (days)"), b.textBox(QStringLiteral("txtHols"), a, QStringLiteral("emp_hols"), hols));
+    TextBoxOptions salary;
+    salary.format.inputMask = QStringLiteral("999999.99");
+    editOnly_ << rows.row(QStringLiteral("Salary"), b.textBox(QStringLiteral("txtSalary"), a, QStringLiteral("emp_salary"), salary));
+
+    chkActive_ = new QCheckBox(QStringLiteral("Active"), pg);
+    chkActive_->setObjectName(QStringLiteral("chkActive"));
+    onSignal(chkActive_, &QCheckBox::clicked, s_.errors(), [this](bool on) { rules_->setActive(on); }, Staff);
+    rows.addWide(chkActive_);
+    editOnly_ << chkActive_;
+    editOnly_ << b.checkBox(QStringLiteral("chkUpliftCst"), QStringLiteral("Use uplift rate with costs"), a,
+                            QStringLiteral("uplift_cst"));
+    rows.addWide(editOnly_.last());
+    QCheckBox* upliftChg = b.checkBox(QStringLiteral("chkUpliftChg"), QStringLiteral("Use uplift rate with charges"), a,
+                                      QStringLiteral("uplift_chg"));
+    upliftChg->setStatusTip(QStringLiteral("Use uplift rates with employee charges"));
+    rows.addWide(upliftChg);
+    editOnly_ << upliftChg;
+    editOnly_ << rows.row(QStringLiteral("Started"), b.textBox(QStringLiteral("txtStarted"), a, QStringLiteral("emp_start")));
+    editOnly_ << rows.row(QStringLiteral("Left"), b.textBox(QStringLiteral("txtLeft"), a, QStringLiteral("emp_left")));
+    editOnly_ << rows.row(QStringLiteral("e-mail"), b.textBox(QStringLiteral("txtEmail"), a, QStringLiteral("email")));
+}
+
+void EmployeeForm::buildRights(QWidget* pg) {
+    Alias& a = rules_->staff();
+    auto* l = new QVBoxLayout(pg);
+    const struct {
+        const char* name;
+        const char* field;
+        const char* caption;
+    } rights[] = {
+        {"chkViewAll", "view_all", "Allow user to view and edit all timesheets"},
+        {"chkPostThem", "post_them", "Allow user to post timesheets"},
+        {"chkEmpAdmin", "emp_admin", "User has full administration rights"},
+        {"chkEmpAddRow", "emp_addrow", "Allow user to add rows to an assigned timesheet"},
+        {"chkInvAllow", "inv_allow", "Allow user to manage Invoices"},
+        {"chkCltAdmn", "clt_admn", "User has client administration rights"},
+    };
+    for (const auto& r : rights) {
+        QCheckBox* c = bindings_->checkBox(QLatin1String(r.name), QLatin1String(r.caption), a, QLatin1String(r.field));
+        c->setParent(pg);
+        l->addWidget(c);
+        editOnly_ << c;
+    }
+
+    FormRows rows;
+    auto entry = [&](const char* name, const char* status) {
+        auto* e = new QLineEdit(pg);
+        e->setObjectName(QLatin1String(name));
+        e->setEchoMode(QLineEdit::Password);
+        e->setStatusTip(QLatin1String(status));
+        e->setMaxLength(a.def().field(QStringLiteral("password"))->width);
+        // typed in upper case, as the logon compares
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            const int pos = e->cursorPosition();
+            e->setText(t.toUpper());
+            e->setCursorPosition(pos);
+        });
+        editOnly_ << e;
+        return e;
+    };
+    txtPassword1_ = rows.row(QStringLiteral("Password"), entry("txtPassword1", "Enter password"));
+    txtPassword2_ = rows.row(QStringLiteral("Password (for verification)"),
+                             entry("txtPassword2", "Re-enter password for verification"));
+    connect(txtPassword1_, &QLineEdit::textChanged, this, [this](const QString& t) { rules_->password1 = t; });
+    connect(txtPassword2_, &QLineEdit::textChanged, this, [this](const QString& t) { rules_->password2 = t; });
+    l->addLayout(rows.layout());
+
+    imgSignature_ = new QLabel(pg);
+    imgSignature_->setObjectName(QStringLiteral("imgSignature"));
+    imgSignature_->setFixedSize(240, 90);
+    imgSignature_->setAlignment(Qt::AlignCenter);
+    imgSignature_->setFrameShape(QFrame::Box);
+    cmdSignature_ = button(QStringLiteral("cmdSignature"), QStringLiteral("&Find Signature File ..."), pg);
+    cmdSignature_->setAutoDefault(false);
+    onSignal(cmdSignature_, &QPushButton::clicked, s_.errors(), [this](auto...) {
+        if (rules_->loadSignature()) showSignature();
+    }, Staff);
+    auto* sig = new QHBoxLayout;
+    sig->addWidget(imgSignature_);
+    sig->addWidget(cmdSignature_, 0, Qt::AlignTop);
+    sig->addStretch();
+    l->addLayout(sig);
+    l->addStretch();
+    editOnly_ << imgSignature_ << cmdSignature_;
+}
+
+void EmployeeForm::showSignature() {
+    QPixmap p;
+    p.loadFromData(rules_->staff().value(QStringLiteral("emp_sig")).toByteArray());
+    imgSignature_->setPixmap(p.isNull() ? QPixmap()
+                                        : p.scaled(imgSignature_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void EmployeeForm::showPage(StaffPage p) { pgfEmployee_->setCurrentIndex(int(p) - 1); }
+
+void EmployeeForm::clearEntries() {
+    txtPassword1_->clear();
+    txtPassword2_->clear();
+    rules_->setpass();
+}
+
+void EmployeeForm::pageChanged(int index) {
+    const int from = lastPage_;
+    lastPage_ = index;
+    if (index == int(StaffPage::Rights) - 1) clearEntries();
+    if (from == int(StaffPage::Summary) - 1 && index != from) refreshAll();
+}
+
+void EmployeeForm::showState() {
+    const bool editing = rules_->editing();
+    cmdAdd_->setText(editing ? QStringLiteral("&Save") : QStringLiteral("&Add"));
+    cmdEdit_->setText(editing ? QStringLiteral("&Cancel") : QStringLiteral("&Edit"));
+    for (QPushButton* b : browseOnly_) b->setEnabled(!editing);
+    for (QWidget* w : editOnly_) w->setEnabled(editing);
+    grdSummary_->setEnabled(!editing);
+}
+
+void EmployeeForm::refreshAll() {
+    bindings_->refresh();
+    chkActive_->setChecked(rules_->active());
+    txtHeading_->setText(rules_->heading());
+    showSignature();
+    grdSummary_->refresh();
+}
+
+void EmployeeForm::moved() {
+    clearEntries();
+    refreshAll();
+}
+
+void EmployeeForm::addOrSave() {
+    if (!rules_->editing()) {
+        rules_->add();
+        clearEntries();
+        showState();
+        refreshAll();
+        showPage(StaffPage::Name);
+        txtCode_->setFocus();
+        return;
+    }
+    if (!bindings_->commit()) return;
+    const StaffSave r = rules_->save();
+    if (!r.saved) {
+        showPage(r.page);
+        if (r.focusPassword) txtPassword1_->setFocus();
+        else txtCode_->setFocus();
+        return;
+    }
+    clearEntries();
+    showState();
+    refreshAll();
+}
+
+void EmployeeForm::editOrCancel() {
+    if (!rules_->editing()) {
+        if (rules_->staff().eof()) return;
+        rules_->edit();
+        clearEntries();
+        showState();
+        showPage(StaffPage::Name);
+        txtCode_->setFocus();
+        return;
+    }
+    rules_->cancel();
+    clearEntries();
+    showState();
+    refreshAll();
+}
+
+void EmployeeForm::deleteRow() {
+    if (!rules_->remove()) return;
+    refreshAll();
+    showPage(StaffPage::Summary);
+    grdSummary_->setFocus();
+}
+
+void EmployeeForm::closeForm() {
+    if (rules_->editing()) return;
+    rules_->close();
+    closing_ = true;
+    QDialog::accept();
+}
+
+void EmployeeForm::reject() {
+    // only Close and Help leave the screen
+}
+
+void EmployeeForm::closeEvent(QCloseEvent* e) {
+    if (closing_) e->accept();
+    else e->ignore();
+}
+
+bool EmployeeForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        if (o == txtJobCode_) runLookup(txtJobCode_, &StaffDetails::lookupJob);
+        else if (o == txtDepartment_) runLookup(txtDepartment_, &StaffDetails::lookupDepartment);
+        else if (o == txtLineMgr_) runLookup(txtLineMgr_, &StaffDetails::lookupLineManager);
+        else return Dialog::eventFilter(o, e);
+        return true;
+    }
+    return Dialog::eventFilter(o, e);
+}
+
+void EmployeeForm::runLookup(QLineEdit* box, void (StaffDetails::*fn)(QWidget*)) {
+    runGuarded(s_.errors(), [&] {
+        (rules_.get()->*fn)(this);
+        if (BoundControl* c = bindings_->binding(box)) c->refresh();
+    }, Staff);
+}
+
+void employee(Session& s, QWidget* parent) {
+    EmployeeForm form(s, parent);
+    s.ui().execDialog(form);
+}
+
+} // namespace qv
