@@ -6,6 +6,7 @@
 #include "platform/store/storeerror.h"
 #include "platform/ui/bound.h"
 #include "platform/ui/grid.h"
+#include "screens/ole_err.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,18 +35,6 @@ const QString Staff = QStringLiteral("employee");
 const QStringList DetailTables = {QStringLiteral("self_add"), QStringLiteral("skills"), QStringLiteral("emp_rate")};
 const QString EntryError = QStringLiteral("Harnwick Data Entry Error");
 const QString CodeError = QStringLiteral("Harnwick Error Message");
-
-// The picture-load handler: reports the failed load, empties the chosen file name
-// and lets the caller go on; the field keeps its picture.
-ErrorHandler oleErr(Session& s, QString& chosenFile) {
-    return [&s, &chosenFile](const ErrorInfo&) {
-        s.ui().messageBox(QStringLiteral("An error has occurred loading your company logo.\n"
-                                         "Please ensure you have full rights to the logo bitmap"),
-                          Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Error Message"));
-        chosenFile.clear();
-        return Resolution::Next;
-    };
-}
 
 QByteArray readPicture(const QString& file) {
     QFile f(file);
@@ -275,11 +264,11 @@ FinderResult StaffDetails::find(QWidget* parent) {
     return r;
 }
 
-bool StaffDetails::codeExists(const QString& table, const QString& field, const QString& code) {
-    // a query of its own: the shared aliases may be filtered or buffered
+bool StaffDetails::codeExists(const QString& alias, const QString& field, const QString& code) {
+    // a query of its own over the alias's table: the shared aliases may be filtered or buffered
     return s_.db()
                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?")
-                           .arg(s_.db().qualified(table), quoteIdent(field)),
+                           .arg(s_.db().qualified(s_.alias(alias).table()), quoteIdent(field)),
                        {code})
                .toLongLong() > 0;
 }
@@ -333,7 +322,7 @@ bool StaffDetails::loadSignature() {
     QString file;
     QByteArray picture;
     {
-        HandlerGuard guard(s_.errors(), oleErr(s_, file));
+        HandlerGuard guard(s_.errors(), ole_err(s_, file));
         s_.errors().run(QStringLiteral("getfile"), [&] {
             file = s_.ui().getFile(QStringLiteral("Bitmaps (*.bmp)"), QStringLiteral("Get signature"),
                                    QStringLiteral("Accept"));

@@ -95,7 +95,7 @@ private:
     void afterMove();
     void followDetails();
     FinderResult lookup(const QString& key, const QString& caption, QWidget* parent);
-    bool codeExists(const QString& table, const QString& field, const QString& code);
+    bool codeExists(const QString& alias, const QString& field, const QString& code);
     void storeFailed(const QString& what, const QString& reason);
 
     Session& s_;
