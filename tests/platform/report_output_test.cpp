@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -112,6 +113,10 @@ TEST(ReportOutput, PreviewPagesThroughAndZoomsUntilClosed) {
         EXPECT_EQ(label->text(), "Page 3 of 3");
         EXPECT_FALSE(d.findChild<QPushButton*>("cmdNext")->isEnabled());
         click("cmdFirst");
+        EXPECT_EQ(preview->currentPage(), 1);
+        QTest::keyClick(&d, Qt::Key_PageDown);
+        EXPECT_EQ(label->text(), "Page 2 of 3");
+        QTest::keyClick(&d, Qt::Key_Home);
         EXPECT_EQ(preview->currentPage(), 1);
         const QSize normal = preview->pageImage().size();
         d.findChild<QComboBox*>("cboZoom")->setCurrentIndex(4);   // 200%

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -96,6 +97,17 @@ void ReportPreview::setZoom(double factor) {
     const int i = cboZoom_->findData(zoom_);
     if (i >= 0 && i != cboZoom_->currentIndex()) cboZoom_->setCurrentIndex(i);
     refresh();
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_PageDown: showPage(page_ + 1); break;
+    case Qt::Key_PageUp: showPage(page_ - 1); break;
+    case Qt::Key_Home: showPage(1); break;
+    case Qt::Key_End: showPage(report_.pageCount()); break;
+    default: QDialog::keyPressEvent(e); return;
+    }
+    e->accept();
 }
 
 QImage ReportPreview::pageImage() const {

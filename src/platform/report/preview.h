@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -25,6 +26,9 @@ public:
     void setZoom(double factor);
     // The page as shown, at the current zoom.
     QImage pageImage() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void refresh();

@@ -11,7 +11,6 @@
 #include <QPageLayout>
 #include <QStringList>
 #include <functional>
-#include <memory>
 #include <stdexcept>
 
 class QPaintDevice;

@@ -100,6 +100,4 @@ void AliasRowSource::restore(const QVariant& mark) {
     }
 }
 
-qint64 AliasRowSource::sizeHint() const { return passes_.isEmpty() ? driving_.count() : -1; }
-
 } // namespace qv

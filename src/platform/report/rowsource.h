@@ -25,8 +25,6 @@ public:
     // A mark of the current row, and going back to it.
     virtual QVariant bookmark() const = 0;
     virtual void restore(const QVariant& mark) = 0;
-    // The row count, when known without reading them all; -1 otherwise.
-    virtual qint64 sizeHint() const { return -1; }
 };
 
 // Rows held in memory: for tests and for data made in code.
@@ -41,7 +39,6 @@ public:
     QStringList fields() const override { return fields_; }
     QVariant bookmark() const override { return pos_; }
     void restore(const QVariant& mark) override { pos_ = mark.toInt(); }
-    qint64 sizeHint() const override { return rows_.size(); }
 
 private:
     int column(const QString& name) const;
@@ -67,7 +64,6 @@ public:
     QStringList fields() const override;
     QVariant bookmark() const override;
     void restore(const QVariant& mark) override;
-    qint64 sizeHint() const override;
 
 private:
     Alias* find(const QString& aliasName) const;
