@@ -27,6 +27,42 @@ Predicate grantInForce(const QString& emp, const QDate& period, const QString& g
     return p;
 }
 
+Predicate clientOpenByRule(Database& db, const LineContext& line, const QString& c) {
+    const Predicate g = grantInForce(line.emp, line.period);
+    Predicate p;
+    p.sql = QStringLiteral("(EXISTS (SELECT 1 FROM %1 p WHERE p.clt_code = %3.clt_code AND p.auto_add = 1) OR "
+                           "EXISTS (SELECT 1 FROM %2 g WHERE g.clt_code = %3.clt_code AND %4))")
+                .arg(db.qualified(QStringLiteral("project")), db.qualified(QStringLiteral("self_add")), c, g.sql);
+    p.params = g.params;
+    return p;
+}
+
+Predicate projectOpenByRule(Database& db, const LineContext& line, const QString& p) {
+    const Predicate g = grantInForce(line.emp, line.period);
+    Predicate r;
+    r.sql = QStringLiteral("(%2.auto_add = 1 OR EXISTS (SELECT 1 FROM %1 g WHERE g.clt_code = %2.clt_code AND "
+                           "g.prj_code = %2.prj_code AND %3) OR EXISTS (SELECT 1 FROM %1 g WHERE g.clt_code = "
+                           "%2.clt_code AND g.prj_code = '' AND %3))")
+                .arg(db.qualified(QStringLiteral("self_add")), p, g.sql);
+    r.params = g.params + g.params;
+    return r;
+}
+
+Predicate activityOpenByRule(Database& db, const LineContext& line, const QString& a) {
+    const Predicate g = grantInForce(line.emp, line.period);
+    const QString grants = db.qualified(QStringLiteral("self_add"));
+    Predicate r;
+    r.sql = QStringLiteral("(EXISTS (SELECT 1 FROM %1 p WHERE p.clt_code = %3.clt_code AND p.prj_code = %3.prj_code "
+                           "AND p.auto_add = 1) OR EXISTS (SELECT 1 FROM %2 g WHERE g.clt_code = %3.clt_code AND "
+                           "g.prj_code = '' AND g.act_code = '' AND %4) OR EXISTS (SELECT 1 FROM %2 g WHERE g.clt_code = "
+                           "%3.clt_code AND g.prj_code = %3.prj_code AND g.act_code = '' AND %4) OR EXISTS (SELECT 1 "
+                           "FROM %2 g WHERE g.clt_code = %3.clt_code AND g.prj_code = %3.prj_code AND g.act_code = "
+                           "%3.act_code AND %4))")
+                .arg(db.qualified(QStringLiteral("project")), grants, a, g.sql);
+    for (int i = 0; i < 3; ++i) r.params += g.params;
+    return r;
+}
+
 QStringList activityKinds(const QString& source) {
     const QString src = source.toLower();
     if (src == QLatin1String("time_sec")) return {QStringLiteral("T"), QStringLiteral("B")};

@@ -33,6 +33,16 @@ bool accessRuleInForce(Session& s, const QString& source);
 // from_date and no to_date is in force from from_date - 7 days on, without end.
 Predicate grantInForce(const QString& emp, const QDate& period, const QString& g = QStringLiteral("g"));
 
+// Work open to the line under the rule, as conditions over the client, project or
+// activity columns qualified by the given table alias (the grant's own alias is g):
+// a client with a project open to all (whatever its status) or named by a grant in
+// force at any level; a project open to all, granted itself or through its whole
+// client; an activity of a project open to all, or granted through its client, its
+// project or itself.
+Predicate clientOpenByRule(Database& db, const LineContext& line, const QString& c = QStringLiteral("c"));
+Predicate projectOpenByRule(Database& db, const LineContext& line, const QString& p = QStringLiteral("p"));
+Predicate activityOpenByRule(Database& db, const LineContext& line, const QString& a = QStringLiteral("a"));
+
 // The activity kinds (act_expcod) a line of the source may book: T/B for time lines,
 // E/B for expense lines, any kind (blank too) elsewhere.
 QStringList activityKinds(const QString& source);

@@ -60,11 +60,9 @@ void buildClients(Session& s, const LineContext& line) {
     QVariantList params;
     QString where = QStringLiteral("c.clt_in_use = 1");
     if (accessRuleInForce(s, line.source)) {
-        const Predicate g = grantInForce(line.emp, line.period);
-        where += QStringLiteral(" AND (EXISTS (SELECT 1 FROM %1 p WHERE p.clt_code = c.clt_code AND p.auto_add = 1) "
-                                "OR EXISTS (SELECT 1 FROM %2 g WHERE g.clt_code = c.clt_code AND %3))")
-                     .arg(db.qualified(QStringLiteral("project")), db.qualified(QStringLiteral("self_add")), g.sql);
-        params += g.params;
+        const Predicate open = clientOpenByRule(db, line, QStringLiteral("c"));
+        where += QStringLiteral(" AND ") + open.sql;
+        params += open.params;
     }
     WriteTransaction tx(db);
     db.exec(QStringLiteral("INSERT INTO temp.tmp_clt (clt_code, clt_name) SELECT DISTINCT c.clt_code, c.clt_name "
@@ -89,14 +87,9 @@ void buildProjects(Session& s, const LineContext& line) {
         params << line.client.trimmed();
     }
     if (accessRuleInForce(s, line.source)) {
-        const Predicate g = grantInForce(line.emp, line.period);
-        const QString grants = db.qualified(QStringLiteral("self_add"));
-        where += QStringLiteral(" AND (p.auto_add = 1 OR EXISTS (SELECT 1 FROM %1 g WHERE g.clt_code = p.clt_code AND "
-                                "g.prj_code = p.prj_code AND %2) OR EXISTS (SELECT 1 FROM %1 g WHERE g.clt_code = "
-                                "p.clt_code AND g.prj_code = '' AND %2))")
-                     .arg(grants, g.sql);
-        params += g.params;
-        params += g.params;
+        const Predicate open = projectOpenByRule(db, line, QStringLiteral("p"));
+        where += QStringLiteral(" AND ") + open.sql;
+        params += open.params;
     }
     const QString cols = showClient ? QStringLiteral("prj_code, prj_desc") : QStringLiteral("clt_code, prj_code, prj_desc");
     const QString pcols = showClient ? QStringLiteral("p.prj_code, p.prj_desc")
@@ -121,17 +114,10 @@ void buildActivities(Session& s, const LineContext& line) {
     QString cols;
     if (rule) {
         cols = QStringLiteral("act_code, act_desc, act_ref");
-        const Predicate g = grantInForce(line.emp, line.period);
-        const QString grants = db.qualified(QStringLiteral("self_add"));
-        where = QStringLiteral(
-                    "a.clt_code = ? AND a.prj_code = ? AND (EXISTS (SELECT 1 FROM %1 p WHERE p.clt_code = a.clt_code "
-                    "AND p.prj_code = a.prj_code AND p.auto_add = 1) OR EXISTS (SELECT 1 FROM %2 g WHERE g.clt_code = "
-                    "a.clt_code AND g.prj_code = '' AND %3) OR EXISTS (SELECT 1 FROM %2 g WHERE g.clt_code = a.clt_code "
-                    "AND g.prj_code = a.prj_code AND g.act_code = '' AND %3) OR EXISTS (SELECT 1 FROM %2 g WHERE "
-                    "g.clt_code = a.clt_code AND g.prj_code = a.prj_code AND g.act_code = a.act_code AND %3))")
-                    .arg(db.qualified(QStringLiteral("project")), grants, g.sql);
+        const Predicate open = activityOpenByRule(db, line, QStringLiteral("a"));
+        where = QStringLiteral("a.clt_code = ? AND a.prj_code = ? AND ") + open.sql;
         params << line.client.trimmed() << line.project.trimmed();
-        for (int i = 0; i < 3; ++i) params += g.params;
+        params += open.params;
     } else {
         cols = QStringLiteral("act_code, act_desc, act_global, act_ref");
         where = QStringLiteral("((a.clt_code = ? AND a.prj_code = ?) OR a.act_global = 1) AND a.act_expcod IN (%1)");
