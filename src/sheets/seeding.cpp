@@ -84,9 +84,9 @@ QVariantMap defaultsLine(const QVariantMap& staff, const QString& overtime) {
 
 int addrows(Session& s, qint64 headerRecno) {
     Database& db = s.db();
-    WriteTransaction tx(db);
     Alias header(db, QStringLiteral("time_pri"));
     if (!header.go(headerRecno)) return 0;
+    WriteTransaction tx(db);
     const QString emp = header.text(QStringLiteral("emp_code"));
     const QDate period = header.value(QStringLiteral("tim_wedate")).toDate();
     const QVariantMap staff = staffRow(db, emp);

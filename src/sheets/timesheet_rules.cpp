@@ -134,9 +134,9 @@ void recomputeLine(Database& db, qint64 lineRecno) {
 }
 
 void recomputeTotals(Database& db, qint64 headerRecno) {
-    WriteTransaction tx(db);
     Alias header(db, TimePri);
     if (!header.go(headerRecno)) return;
+    WriteTransaction tx(db);
     QSqlQuery q = db.exec(QStringLiteral("SELECT TOTAL(tim_mon), TOTAL(tim_tue), TOTAL(tim_wed), TOTAL(tim_thu), "
                                          "TOTAL(tim_fri), TOTAL(tim_sat), TOTAL(tim_sun), TOTAL(tim_tothrs) "
                                          "FROM %1 WHERE emp_code = ? AND tim_wedate = ?")
@@ -224,35 +224,54 @@ SheetState WeeklySheet::open(const QString& emp, const QDate& period) {
     Database& db = s_.db();
     Ui& ui = s_.ui();
     ui.waitWindow(QStringLiteral("Obtaining timesheet data ..."));
-    release();
     employee_ = code(emp);
     period_ = period;
-    header_ = findHeader(db, employee_, period_);
     state_ = SheetState::NoSheet;
-    if (!header_) {
-        bool make = employee_ == code(s_.main_user);
-        if (!make) {
-            ui.clearWait();
-            make = ui.messageBox(QStringLiteral("No timesheet exists for this person and period.\nCreate new?"),
-                                 Buttons::YesNo, Icon::Question, Button::Yes, Title) == Button::Yes;
+    qint64 found = findHeader(db, employee_, period_);
+    if (!found && employee_ != code(s_.main_user)) {
+        ui.clearWait();
+        if (ui.messageBox(QStringLiteral("No timesheet exists for this person and period.\nCreate new?"), Buttons::YesNo,
+                          Icon::Question, Button::Yes, Title) != Button::Yes) {
+            release();
+            header_ = 0;
+            showHeader();
+            return state_;
         }
-        if (make) header_ = findOrCreateHeader(s_, employee_, period_).recno;
     }
     auto status = [&] {
         return db.scalar(QStringLiteral("SELECT tim_complt FROM %1 WHERE _recno = ?").arg(db.qualified(TimePri)),
                          {header_});
     };
-    if (header_) {
-        if (status().toString().trimmed() == QLatin1String("C")) {
+    auto authorised = [](const QVariant& st) { return st.toString().trimmed() == QLatin1String("C"); };
+    // One write in the usual case: the old lock goes, the sheet is found or made, its
+    // lock taken and its totals recomputed. A lock held elsewhere is waited for after it.
+    bool waitForLock = false;
+    {
+        WriteTransaction tx(db);
+        release();
+        header_ = findOrCreateHeader(s_, employee_, period_).recno;
+        const QVariant st = status();
+        if (authorised(st)) {
             state_ = SheetState::Authorised;
-        } else if (db.tryLock(headerLock(header_), s_.lockRetryMs)) {
+        } else if (const QString holder = db.lockHolder(headerLock(header_));
+                   holder.isEmpty() || holder == db.sessionId()) {
+            locked_ = db.tryLock(headerLock(header_), 0);   // free, and nobody else may write meanwhile
+            recomputeTotals(db, header_);
+            state_ = SheetState::Editable;
+        } else {
+            waitForLock = true;
+        }
+        tx.commit();
+    }
+    if (waitForLock) {
+        if (db.tryLock(headerLock(header_), s_.lockRetryMs)) {
             locked_ = true;
-            // authorised or deleted by the session that held it just before
+            // authorised or deleted by the session that held it until now
             const QVariant now = status();
             if (!now.isValid()) {
                 release();
                 header_ = 0;
-            } else if (now.toString().trimmed() == QLatin1String("C")) {
+            } else if (authorised(now)) {
                 release();
                 state_ = SheetState::Authorised;
             } else {
