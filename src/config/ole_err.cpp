@@ -1,4 +1,4 @@
-#include "screens/ole_err.h"
+#include "config/ole_err.h"
 
 #include "platform/session.h"
 
