@@ -1,7 +1,7 @@
 // The session's handler errhand, ole_err, e_trap and the rule of the handler in force.
 #include "screens/e_trap.h"
 #include "screens/errhand.h"
-#include "config/ole_err.h"
+#include "screens/ole_err.h"
 
 #include "platform/session.h"
 #include "platform/store/storeerror.h"
