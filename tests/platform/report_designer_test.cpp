@@ -177,3 +177,29 @@ TEST_F(Designer, PropertiesPlaceSizeAndConditionTheSelectedItem) {
     designLayout(ui, dir.path(), "P", {}, checker);
     ui.verify();
 }
+
+TEST_F(Designer, ItemsDroppedOnAnotherBandMoveThere) {
+    LayoutDesign d(dir.path(), "R", checker);
+    const int detailBand = detail(d);
+    const int footer = d.band(BandKind::PageFooter);
+    d.addField(detailBand, "a", {0, 0});
+    d.addField(detailBand, "b", {0, 0});
+    EXPECT_EQ(d.moveItemToBand(detailBand, 0, footer, {25, 3}), 0);
+    ASSERT_EQ(d.layout().bands[detailBand].items.size(), 1);
+    EXPECT_EQ(d.layout().bands[detailBand].items[0].text, "b");
+    EXPECT_EQ(d.layout().bands[footer].items[0].text, "a");
+    EXPECT_EQ(d.layout().bands[footer].items[0].rect.topLeft(), QPointF(25, 3));
+
+    // From the canvas: dropped on the page footer's area.
+    test::ScriptedUi ui;
+    LayoutDesign shown(dir.path(), "S", checker);
+    const int b = shown.band(BandKind::Detail);
+    shown.addBox(b, {0, 0});
+    ReportDesigner dlg(ui, shown, checker);
+    const double detailTop = 16 + 20 * 1.5 + 16;   // page header's bar and band, detail's bar (pixels)
+    const double footerTop = detailTop + 16 * 1.5 + 16;
+    dlg.itemDropped(b, 0, {30, footerTop + 3});
+    EXPECT_TRUE(shown.layout().bands[b].items.isEmpty());
+    ASSERT_EQ(shown.layout().band(BandKind::PageFooter)->items.size(), 1);
+    EXPECT_EQ(shown.layout().band(BandKind::PageFooter)->items[0].rect.topLeft(), QPointF(20, 2));
+}

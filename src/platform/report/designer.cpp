@@ -504,7 +504,21 @@ void ReportDesigner::addItem(ItemKind kind) {
 }
 
 void ReportDesigner::itemDropped(int band, int item, QPointF sceneTopLeft) {
-    itemMoved(band, item, QPointF(sceneTopLeft.x(), sceneTopLeft.y() - bandTops_.value(band)) / kScale);
+    // The band whose area (or name bar) the item's top was dropped on.
+    int target = band;
+    for (int b : design_.bandOrder()) {
+        const double top = bandTops_.value(b);
+        if (sceneTopLeft.y() >= top - kCaption && sceneTopLeft.y() < top + design_.layout().bands[b].height * kScale)
+            target = b;
+    }
+    const double y = std::max(0.0, sceneTopLeft.y() - bandTops_.value(target));
+    const int i = design_.moveItemToBand(band, item, target, QPointF(sceneTopLeft.x(), y) / kScale);
+    selBand_ = target;
+    selItem_ = i;
+    const int at = cboBand_->findData(target);
+    if (at >= 0) cboBand_->setCurrentIndex(at);
+    // Rebuilt once the mouse event has finished with the item being replaced.
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
 }
 
 void ReportDesigner::itemMoved(int band, int item, QPointF topLeft) {

@@ -36,7 +36,8 @@ public:
 
     // Called when an item is dropped at a new place (in points within its band).
     void itemMoved(int band, int item, QPointF topLeft);
-    // The same from the canvas: the item's new top-left corner in scene pixels.
+    // The same from the canvas: the item's new top-left corner in scene pixels,
+    // which may lie in another band.
     void itemDropped(int band, int item, QPointF sceneTopLeft);
 
     void done(int r) override;

@@ -136,6 +136,22 @@ void LayoutDesign::moveItem(int band, int item, QPointF topLeft) {
     touch();
 }
 
+int LayoutDesign::moveItemToBand(int band, int item, int toBand, QPointF topLeft) {
+    if (band == toBand) {
+        moveItem(band, item, topLeft);
+        return item;
+    }
+    ReportItem it = layout_.bands[band].items.takeAt(item);
+    auto& to = layout_.bands[toBand];
+    it.rect.moveTo(0, 0);
+    to.items << it;
+    const int i = int(to.items.size()) - 1;
+    if (it.rect.height() > to.height) to.height = std::ceil(it.rect.height());
+    touch();
+    moveItem(toBand, i, topLeft);
+    return i;
+}
+
 void LayoutDesign::resizeItem(int band, int item, QSizeF size) {
     auto& it = itemAt(band, item);
     const bool line = it.kind == ItemKind::Line;

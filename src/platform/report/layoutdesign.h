@@ -45,6 +45,8 @@ public:
     // Moves an item, kept inside its band and snapped to whole points.
     void moveItem(int band, int item, QPointF topLeft);
     void resizeItem(int band, int item, QSizeF size);
+    // Moves an item into another band at a place there; its index in that band.
+    int moveItemToBand(int band, int item, int toBand, QPointF topLeft);
 
     bool setExpression(int band, int item, const QString& expression);
     bool setPrintWhen(int band, int item, const QString& condition);
