@@ -8,6 +8,7 @@
 #include "support/reportrecorder.h"
 #include "support/tempfolder.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -274,4 +275,34 @@ TEST_F(AliasReport, VisitsEachClientsProjectsAndTheirActivities) {
     ASSERT_EQ(r.paginate(device), 1);
     EXPECT_EQ(paintedLines(r, 1), (QStringList{"Acme Ltd Audit", "P1 Audit 2026 A1", "P1 Audit 2026 A2", "P2 Tax",
                                                "Beta plc", "Zed & Co Audit", "P9 Payroll Z1", "5"}));
+}
+
+TEST(ReportRender, PicturesComeFromAFileOrAField) {
+    test::TempFolder dir;
+    QImage logo(8, 4, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    ASSERT_TRUE(logo.save(dir.file("logo.png")));
+    QImage stamp(3, 3, QImage::Format_RGB32);
+    stamp.fill(Qt::blue);
+    QByteArray blob;
+    {
+        QBuffer buf(&blob);
+        buf.open(QIODevice::WriteOnly);
+        stamp.save(&buf, "PNG");
+    }
+    LayoutBuilder b("pics");
+    b.page(QPageSize::A6)
+        .band(BandKind::PageHeader, 40).picture({0, 0, 80, 40}, {}, "logo.png")
+        .band(BandKind::Detail, 20).picture({0, 0, 20, 20}, "pic");
+    const ReportLayout layout = b.build();
+    MemoryRowSource rows({"pic"}, {{blob}, {QByteArray()}});
+    ExprReportEvaluator ev;
+    ReportRenderer r(layout, rows, ev);
+    r.setPictureFolder(dir.path());
+    test::ReportRecorder device(layout.page.sizePoints());
+    r.paginate(device);
+    const auto& ops = r.page(1).ops;
+    ASSERT_EQ(ops.size(), 2);   // the empty picture field draws nothing
+    EXPECT_EQ(ops[0].image.size(), QSize(8, 4));
+    EXPECT_EQ(ops[1].image.pixelColor(1, 1), QColor(Qt::blue));
 }
