@@ -120,6 +120,9 @@ public:
     // True while the store still has this session's lock on the header (a reopening
     // of the database releases it).
     bool holdsLock();
+    // Whether the screen may write the sheet's lines and totals now: editable and
+    // still locked by this session. Every write of the screen asks first.
+    bool mayWrite() { return state_ == SheetState::Editable && holdsLock(); }
 
 private:
     void showHeader();

@@ -107,8 +107,10 @@ TEST_F(OpeningSheet, SecondSessionSeesTheLockUntilTheFirstLeaves) {
 TEST_F(OpeningSheet, ReopenedDatabaseReleasesTheLock) {
     WeeklySheet sheet(*s);
     ASSERT_EQ(sheet.open(QStringLiteral("JB"), P), SheetState::Editable);
+    EXPECT_TRUE(sheet.mayWrite());
     opendata(*s);
     EXPECT_FALSE(sheet.holdsLock());
+    EXPECT_FALSE(sheet.mayWrite());
     auto other = secondSession();
     WeeklySheet second(*other);
     EXPECT_EQ(second.open(QStringLiteral("JB"), P), SheetState::Editable);
