@@ -451,7 +451,13 @@ void EmployeeForm::buildSummary(QWidget* pg) {
 void EmployeeForm::buildName(QWidget* pg) {
     Alias& a = rules_->staff();
     Bindings& b = *bindings_;
-    FormRows rows(pg);
+    auto* columns = new QHBoxLayout(pg);
+    auto* left = new QWidget(pg);
+    auto* right = new QWidget(pg);
+    columns->addWidget(left, 0, Qt::AlignTop);
+    columns->addWidget(right, 0, Qt::AlignTop);
+    columns->addStretch();
+    FormRows rows(left), more(right);
     auto clearOnRefusal = [this](QLineEdit*& box, bool (StaffDetails::*check)(const QString&), const QString& field) {
         return [this, &box, check, field](const QVariant& v) {
             // a code already held is not checked again: codes are checked as they are typed
@@ -490,32 +496,32 @@ void EmployeeForm::buildName(QWidget* pg) {
         editOnly_ << box;
     }
 
-    editOnly_ << rows.row(QStringLiteral("Cost rate"), b.textBox(QStringLiteral("txtCost"), a, QStringLiteral("emp_cost")));
-    editOnly_ << rows.row(QStringLiteral("Charge rate"), b.textBox(QStringLiteral("txtCharge"), a, QStringLiteral("emp_charge")));
+    editOnly_ << more.row(QStringLiteral("Cost rate"), b.textBox(QStringLiteral("txtCost"), a, QStringLiteral("emp_cost")));
+    editOnly_ << more.row(QStringLiteral("Charge rate"), b.textBox(QStringLiteral("txtCharge"), a, QStringLiteral("emp_charge")));
     TextBoxOptions type;
     type.format.inputMask = QStringLiteral("!");
     type.format.upper = true;
-    editOnly_ << rows.row(QStringLiteral("Type"), b.textBox(QStringLiteral("txtType"), a, QStringLiteral("emp_type"), type));
-    editOnly_ << rows.row(QStringLiteral("Grade"), b.textBox(QStringLiteral("txtGrade"), a, QStringLiteral("emp_grade")));
+    editOnly_ << more.row(QStringLiteral("Type"), b.textBox(QStringLiteral("txtType"), a, QStringLiteral("emp_type"), type));
+    editOnly_ << more.row(QStringLiteral("Grade"), b.textBox(QStringLiteral("txtGrade"), a, QStringLiteral("emp_grade")));
     TextBoxOptions hols;
     hols.format.inputMask = QStringLiteral("999.99");
-    editOnly_ << rows.row(QStringLiteral("Holidays (days)"), b.textBox(QStringLiteral("txtHols"), a, QStringLiteral("emp_hols"), hols));
+    editOnly_ << more.row(QStringLiteral("Holidays (days)"), b.textBox(QStringLiteral("txtHols"), a, QStringLiteral("emp_hols"), hols));
     TextBoxOptions salary;
     salary.format.inputMask = QStringLiteral("999999.99");
-    editOnly_ << rows.row(QStringLiteral("Salary"), b.textBox(QStringLiteral("txtSalary"), a, QStringLiteral("emp_salary"), salary));
+    editOnly_ << more.row(QStringLiteral("Salary"), b.textBox(QStringLiteral("txtSalary"), a, QStringLiteral("emp_salary"), salary));
 
     chkActive_ = new QCheckBox(QStringLiteral("Active"), pg);
     chkActive_->setObjectName(QStringLiteral("chkActive"));
     onSignal(chkActive_, &QCheckBox::clicked, s_.errors(), [this](bool on) { rules_->setActive(on); }, Staff);
-    rows.addWide(chkActive_);
+    more.addWide(chkActive_);
     editOnly_ << chkActive_;
     editOnly_ << b.checkBox(QStringLiteral("chkUpliftCst"), QStringLiteral("Use uplift rate with costs"), a,
                             QStringLiteral("uplift_cst"));
-    rows.addWide(editOnly_.last());
+    more.addWide(editOnly_.last());
     QCheckBox* upliftChg = b.checkBox(QStringLiteral("chkUpliftChg"), QStringLiteral("Use uplift rate with charges"), a,
                                       QStringLiteral("uplift_chg"));
     upliftChg->setStatusTip(QStringLiteral("Use uplift rates with employee charges"));
-    rows.addWide(upliftChg);
+    more.addWide(upliftChg);
     editOnly_ << upliftChg;
     editOnly_ << rows.row(QStringLiteral("Started"), b.textBox(QStringLiteral("txtStarted"), a, QStringLiteral("emp_start")));
     editOnly_ << rows.row(QStringLiteral("Left"), b.textBox(QStringLiteral("txtLeft"), a, QStringLiteral("emp_left")));
@@ -622,7 +628,8 @@ void EmployeeForm::refreshAll() {
     chkActive_->setChecked(rules_->active());
     txtHeading_->setText(rules_->heading());
     showSignature();
-    grdSummary_->refresh();
+    // the list is re-read only while browsing: moving it would store a held row
+    if (!rules_->editing()) grdSummary_->refresh();
 }
 
 void EmployeeForm::moved() {
