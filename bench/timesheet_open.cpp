@@ -4,9 +4,10 @@
 #include "data/opendata.h"
 #include "data/programfolder.h"
 #include "platform/session.h"
+#include "platform/ui/grid.h"
 #include "sheets/timesheet_rules.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <benchmark/benchmark.h>
 
@@ -121,10 +122,32 @@ Session& session() {
     return *s;
 }
 
-// What the grid reads of a sheet: its number of lines and its first page.
-qint64 loadGrid(Session& s) {
-    Alias& lines = s.alias(QStringLiteral("time_sec"));
-    return lines.count() + lines.peekRows(0, 100).size();
+// The timesheet's grid over the shared lines alias, with its code, day and total columns.
+Grid& grid(Session& s) {
+    static Grid* g = nullptr;   // lives as long as the program
+    if (!g) {
+        g = new Grid(s, s.alias(QStringLiteral("time_sec")));
+        for (const char* f : {"dep_code", "clt_code", "prj_code", "act_code", "sub_act", "tim_ccode", "tim_ot", "tim_mon",
+                              "tim_tue", "tim_wed", "tim_thu", "tim_fri", "tim_sat", "tim_sun", "tim_tothrs"}) {
+            GridColumn c;
+            c.field = QLatin1String(f);
+            c.readOnly = true;
+            g->addColumn(c);
+        }
+    }
+    return *g;
+}
+
+// Loads the sheet's lines into the grid and reads every cell it shows.
+int loadGrid(Session& s) {
+    Grid& g = grid(s);
+    g.refresh();
+    AliasModel& m = g.gridModel();
+    int cells = 0;
+    for (int r = 0; r < m.rowCount(); ++r)
+        for (int c = 0; c < m.columnCount(); ++c) cells += m.data(m.index(r, c), Qt::DisplayRole).isValid() ? 1 : 0;
+    benchmark::DoNotOptimize(cells);
+    return m.rowCount();
 }
 
 void BM_OpenExistingSheet(benchmark::State& state) {
@@ -136,7 +159,7 @@ void BM_OpenExistingSheet(benchmark::State& state) {
         ++i;
         s.main_user = emp(e);
         if (sheet.open(emp(e), First.addDays(7 * w)) != SheetState::Editable) state.SkipWithError("not editable");
-        benchmark::DoNotOptimize(loadGrid(s));
+        if (loadGrid(s) != LinesPerSheet) state.SkipWithError("lines missing");
     }
 }
 BENCHMARK(BM_OpenExistingSheet)->Unit(benchmark::kMillisecond);
@@ -150,7 +173,7 @@ void BM_OpenNewSheet(benchmark::State& state) {
         ++i;
         s.main_user = emp(e);
         if (sheet.open(emp(e), First.addDays(7 * w)) != SheetState::Editable) state.SkipWithError("not editable");
-        if (loadGrid(s) != 8) state.SkipWithError("not seeded");
+        if (loadGrid(s) != 4) state.SkipWithError("not seeded");
     }
 }
 BENCHMARK(BM_OpenNewSheet)->Unit(benchmark::kMillisecond);
@@ -158,7 +181,8 @@ BENCHMARK(BM_OpenNewSheet)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
