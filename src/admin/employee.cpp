@@ -121,6 +121,19 @@ void StaffDetails::storeFailed(const QString& what, const QString& reason) {
                        QStringLiteral("Quorvella Error"));
 }
 
+bool StaffDetails::codeHeldElsewhere(const QString& code) {
+    return s_.db()
+               .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE UPPER(TRIM(emp_code)) = ? AND _recno <> ?")
+                           .arg(s_.db().qualified(Staff)),
+                       {code, staff_.recno()})
+               .toLongLong() > 0;
+}
+
+void StaffDetails::codeInUse() {
+    s_.ui().messageBox(QStringLiteral("This code is already in use\nPlease enter a new code"), Buttons::Ok, Icon::Stop,
+                       Button::Ok, EntryError);
+}
+
 StaffSave StaffDetails::save() {
     StaffSave r;
     if (!editing_) return r;
@@ -131,18 +144,9 @@ StaffSave StaffDetails::save() {
         ui.messageBox(QStringLiteral("The employee code may not be empty"), Buttons::Ok, Icon::Stop, Button::Ok,
                       QStringLiteral("Quorvella Data Entry Error"));
         codeOk = false;
-    } else {
-        const qint64 held = s_.db()
-                                .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE UPPER(TRIM(emp_code)) = ? "
-                                                       "AND _recno <> ?")
-                                            .arg(s_.db().qualified(Staff)),
-                                        {code, staff_.recno()})
-                                .toLongLong();
-        if (held > 0) {
-            ui.messageBox(QStringLiteral("This code is already in use\nPlease enter a new code"), Buttons::Ok,
-                          Icon::Stop, Button::Ok, EntryError);
-            codeOk = false;
-        }
+    } else if (codeHeldElsewhere(code)) {
+        codeInUse();
+        codeOk = false;
     }
     const QString entry1 = password1.trimmed(), entry2 = password2.trimmed();
     const bool passwordsOk = entry1 == entry2;
@@ -155,17 +159,28 @@ StaffSave StaffDetails::save() {
         return r;
     }
 
-    const QString stored = staff_.text(QStringLiteral("password"));
-    if (!entry1.isEmpty())
-        staff_.replace(QStringLiteral("password"), hashPassword(entry1));
-    else if (passwordNeedsHash(stored))
-        staff_.replace(QStringLiteral("password"), hashPassword(stored));
-    staff_.replace(QStringLiteral("emp_code"), code);
+    // another session may take the code meanwhile: it is tested again with the write
+    bool taken = false;
     try {
-        staff_.tableUpdate();
+        // hashed before the write begins: the hash takes a while and the transaction must stay short
+        const QString stored = staff_.text(QStringLiteral("password"));
+        QString password = stored;
+        if (!entry1.isEmpty()) password = hashPassword(entry1);
+        else if (passwordNeedsHash(stored)) password = hashPassword(stored);
+        WriteTransaction tx(s_.db());
+        taken = codeHeldElsewhere(code);
+        if (!taken) {
+            if (password != stored) staff_.replace(QStringLiteral("password"), password);
+            staff_.replace(QStringLiteral("emp_code"), code);
+            staff_.tableUpdate();
+            tx.commit();
+        }
     } catch (const StoreError& e) {
         storeFailed(QStringLiteral("The employee details could not be saved"), e.text());
-        r.page = StaffPage::Name;
+        return r;
+    }
+    if (taken) {
+        codeInUse();
         return r;
     }
     editing_ = false;

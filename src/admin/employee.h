@@ -96,6 +96,8 @@ private:
     void followDetails();
     FinderResult lookup(const QString& key, const QString& caption, QWidget* parent);
     bool codeExists(const QString& alias, const QString& field, const QString& code);
+    bool codeHeldElsewhere(const QString& code);
+    void codeInUse();
     void storeFailed(const QString& what, const QString& reason);
 
     Session& s_;
