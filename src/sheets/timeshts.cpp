@@ -115,7 +115,12 @@ bool frmTimesheet::start() {
     buildColumns();
 
     const SheetPeriods periods = sheetPeriods(cfg_.calendar, s_.today());
+    // the look-up lists the periods from the session's datelist alias
+    if (s_.hasAlias(QStringLiteral("datelist"))) s_.closeAlias(QStringLiteral("datelist"));
     buildDatelist(s_.db(), periods.dates);
+    Alias& datelist = s_.openAlias(QStringLiteral("datelist"));
+    datelist.setOrder(1);
+    datelist.goTop();
     CurrentDate = periods.current;
     showPeriod();
     lblWeekEndingType->setText(cfg_.calendar.styleText());

@@ -81,6 +81,7 @@ TEST_F(Timesheet, OpensTheUsersCurrentSheetSeeded) {
     EXPECT_EQ(text("txtEmpCode"), QStringLiteral("JB"));
     EXPECT_EQ(child<QLabel>("lblEmpName")->text(), QStringLiteral("J Bloggs"));
     EXPECT_EQ(f.sheet().state(), SheetState::Editable);
+    EXPECT_EQ(s->alias(QStringLiteral("datelist")).count(), 2 + 5);   // 10 Jan to P0 + 5 weeks
 
     AliasModel& m = f.grid()->gridModel();
     ASSERT_EQ(m.rowCount(), 1);
