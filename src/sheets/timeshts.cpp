@@ -165,14 +165,10 @@ void frmTimesheet::buildColumns() {
         {"colDay7", "tim_sun", days.at(6), true},
         {"colTotals", "tim_tothrs", QStringLiteral("Total"), true},
     };
-    // the lines are shown read-only until the cells take entries
     for (const Col& c : cols) {
         if (!c.shown) continue;
-        GridColumn g;
-        g.field = QLatin1String(c.field);
-        g.header = c.header;
-        g.readOnly = true;
-        columns_.insert(QLatin1String(c.name), grdTime->addColumn(g));
+        columns_.insert(QLatin1String(c.name),
+                        grdTime->addColumn(cellColumn(QLatin1String(c.name), QLatin1String(c.field), c.header)));
     }
     GridColumn notes;
     notes.header = QStringLiteral("Notes");
@@ -191,6 +187,7 @@ void frmTimesheet::buildColumns() {
             c.foreground = cfg_.cfg_alloc && r.value(QStringLiteral("tim_locked")).toBool() ? Red : Black;
         return c;
     });
+    wireCells();
 }
 
 void frmTimesheet::gettimesheet() {
@@ -227,6 +224,7 @@ void frmTimesheet::showTotals() {
 void frmTimesheet::showPeriod() { txtWeekDate->setText(formatDate(CurrentDate, s_.dates)); }
 
 bool frmTimesheet::eventFilter(QObject* o, QEvent* e) {
+    if (boxLookup(o, e)) return true;
     if (e->type() == QEvent::FocusOut && !leaving_) {
         // a message box or pop-up taking the focus is not a leave
         const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();

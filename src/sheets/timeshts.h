@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <QModelIndex>
 #include <QWidget>
 
 class QLabel;
@@ -15,6 +16,7 @@ class QPushButton;
 namespace qv {
 
 class Grid;
+struct GridColumn;
 class MainWindow;
 class Session;
 
@@ -49,6 +51,23 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // the grid's cells and the row buttons (timeshtsgrid.cpp)
+    GridColumn cellColumn(const QString& name, const QString& field, const QString& header);
+    void wireCells();
+    void enterCell(const QModelIndex& index);
+    QModelIndex redirectDay(const QModelIndex& entering);
+    void cellMenu(const QModelIndex& index, const QPoint& globalPos);
+    QString columnName(int column) const;
+    void lineChanged();
+    void focusDepartment();
+    void insertLine();
+    void deleteLine();
+    void deleteSheet();
+    // F2 and double-click of the employee and period boxes
+    bool boxLookup(QObject* o, QEvent* e);
+    void lookupEmployee();
+    void lookupPeriod();
+
     void buildColumns();
     void applyState();
     void showTotals();
@@ -63,6 +82,7 @@ private:
     QDate CurrentDate;
     QHash<QString, int> columns_;
     bool leaving_ = false;
+    QHash<QString, QString> toolTips_;   // the last tool tip of each code column
 
     QLineEdit* txtEmpCode = nullptr;
     QLabel* lblEmpName = nullptr;

@@ -133,7 +133,10 @@ Qt::ItemFlags AliasModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags fl = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const GridColumn& c = columns_.at(std::size_t(index.column()));
     const FieldDef* f = fieldOf(index.column());
-    if (f && !c.readOnly && !c.picture && f->type != 'G') fl |= Qt::ItemIsEditable;
+    if (f && !c.readOnly && !c.picture && f->type != 'G') {
+        const Alias::ViewRow* r = c.readOnlyWhen ? rowAt(index.row()) : nullptr;
+        if (!r || !c.readOnlyWhen(GridRow(alias_.def(), *r))) fl |= Qt::ItemIsEditable;
+    }
     return fl;
 }
 

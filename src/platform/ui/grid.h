@@ -45,6 +45,8 @@ struct GridColumn {
     std::function<bool(const QVariant& value)> check = {};
     // F2 or a double-click: the look-up, with the alias on the cell's row.
     std::function<void()> lookup = {};
+    // Read-only on the rows for which it holds (a locked line's codes).
+    std::function<bool(const GridRow&)> readOnlyWhen = {};
 };
 
 struct RowColours {

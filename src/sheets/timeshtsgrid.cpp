@@ -1,0 +1,298 @@
+// frmTimesheet's grid cells: the code cells with their checks and look-ups, the day
+// cells with the hours limit and the totals, the redirect to a missing code, the
+// right-click pop-up, the row buttons and the look-ups of the two header boxes.
+#include "platform/session.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+#include "screens/finder.h"
+#include "sheets/codecells.h"
+#include "sheets/rmouse.h"
+#include "sheets/sheetrows.h"
+#include "sheets/timeshts.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace qv {
+
+namespace {
+
+const QString Module = QStringLiteral("timeshts");
+const QString SearchTip = QStringLiteral("F2 or double-click with mouse to search");
+const QString HoursTip = QStringLiteral("Enter hours in format hrs.decimals (eg enter 1hr 30min as 1.50)");
+
+const struct {
+    const char* name;
+    CodeColumn column;
+} codeColumns[] = {
+    {"colDept", CodeColumn::Department},   {"colClient", CodeColumn::Client},
+    {"colProject", CodeColumn::Project},   {"colActivity", CodeColumn::Activity},
+    {"colSubActivity", CodeColumn::SubActivity}, {"colCharge", CodeColumn::Charge},
+    {"colOvertime", CodeColumn::Overtime},
+};
+
+std::optional<CodeColumn> codeColumnOf(const QString& name) {
+    for (const auto& c : codeColumns)
+        if (name == QLatin1String(c.name)) return c.column;
+    return std::nullopt;
+}
+
+// Day column n of colDay1 .. colDay7; 0 for any other.
+int dayOf(const QString& name) {
+    if (!name.startsWith(QLatin1String("colDay"))) return 0;
+    const int n = name.mid(6).toInt();
+    return n >= 1 && n <= 7 ? n : 0;
+}
+
+} // namespace
+
+QString frmTimesheet::columnName(int column) const {
+    for (auto it = columns_.begin(); it != columns_.end(); ++it)
+        if (it.value() == column) return it.key();
+    return {};
+}
+
+GridColumn frmTimesheet::cellColumn(const QString& name, const QString& field, const QString& header) {
+    GridColumn g;
+    g.field = field;
+    g.header = header;
+    Alias& lines = s_.alias(QStringLiteral("time_sec"));
+    if (const auto code = codeColumnOf(name)) {
+        const CodeColumn c = *code;
+        g.format.upper = true;
+        g.readOnlyWhen = [this, c](const GridRow& r) {
+            CodeLine line;
+            line.locked = r.value(QStringLiteral("tim_locked")).toBool();
+            return codeCellReadOnly(s_, c, line, sheet_.readOnly());
+        };
+        g.check = [this, c, &lines](const QVariant& v) {
+            const bool ok = leaveCodeCell(s_, lines, c, v.toString(), sheet_.readOnly());
+            if (ok) lineChanged();
+            return ok;
+        };
+        g.lookup = [this, c, header, &lines] {
+            QWidget* editor = grdTime->cellEditor();
+            auto* box = qobject_cast<QLineEdit*>(editor);
+            const QString value = box && box->isVisible() ? box->text() : lines.text(codeColumnSpec(c).field);
+            lookupCodeCell(s_, lines, c, value, header, sheet_.readOnly());
+        };
+    } else if (const int n = dayOf(name)) {
+        g.format.inputMask = QStringLiteral("999.99");
+        g.readOnlyWhen = [this](const GridRow&) { return sheet_.readOnly(); };
+        g.check = [this, n, &lines](const QVariant& v) {
+            if (!checkhours(s_, v.toDouble())) return false;
+            WriteTransaction tx(s_.db());
+            lines.replace(dayField(n), v);
+            rowtotals(s_.db(), lines.recno(), sheet_.header());
+            tx.commit();
+            lineChanged();
+            return true;
+        };
+    } else {
+        // the line total: shown, never entered
+        g.format.inputMask = QStringLiteral("999.99");
+        g.readOnly = true;
+    }
+    return g;
+}
+
+void frmTimesheet::wireCells() {
+    grdTime->setRedirect([this](const QModelIndex& i) { return redirectDay(i); });
+    grdTime->setContextMenu([this](const QModelIndex& i, const QPoint& at) { cellMenu(i, at); });
+    connect(grdTime, &Grid::cellEntered, this, [this](const QModelIndex& i) {
+        runGuarded(s_.errors(), [&] { enterCell(i); }, Module);
+    });
+    onSignal(cmdInsert, &QPushButton::clicked, s_.errors(), [this](bool) { insertLine(); }, Module);
+    onSignal(cmdDelete, &QPushButton::clicked, s_.errors(), [this](bool) { deleteLine(); }, Module);
+    onSignal(cmdDeleteTimesheet, &QPushButton::clicked, s_.errors(), [this](bool) { deleteSheet(); }, Module);
+}
+
+void frmTimesheet::enterCell(const QModelIndex& index) {
+    const QString name = columnName(index.column());
+    Alias& lines = s_.alias(QStringLiteral("time_sec"));
+    QString status;
+    if (const auto c = codeColumnOf(name)) {
+        if (*c != CodeColumn::SubActivity) {
+            s_.pbOK_To_Search = false;
+            status = SearchTip;
+        }
+        const QString header = grdTime->gridModel().column(index.column()).header;
+        if (const auto tip = codeToolTip(s_, *c, CodeLine::fromAlias(lines), lines.text(codeColumnSpec(*c).field), header))
+            toolTips_.insert(name, *tip);
+    } else if (dayOf(name)) {
+        status = HoursTip;
+    } else if (name == QLatin1String("colTotals")) {
+        status = QStringLiteral("Total hours for this line");
+    } else if (name == QLatin1String("colNotes") && lines.text(QStringLiteral("tim_notes")).trimmed().isEmpty()) {
+        status = QStringLiteral("Double click to enter notes about this row");
+    }
+    grdTime->setStatusTip(status);
+    if (QWidget* editor = grdTime->cellEditor()) {
+        editor->setStatusTip(status);
+        editor->setToolTip(toolTips_.value(name));
+    }
+}
+
+QModelIndex frmTimesheet::redirectDay(const QModelIndex& entering) {
+    if (!dayOf(columnName(entering.column()))) return {};
+    Alias& lines = s_.alias(QStringLiteral("time_sec"));
+    // hours only once the line's client, project and activity are there
+    const struct {
+        const char* column;
+        const char* field;
+        bool shown;
+    } needed[] = {{"colClient", "clt_code", cfg_.show_clt},
+                  {"colProject", "prj_code", true},
+                  {"colActivity", "act_code", cfg_.show_act}};
+    for (const auto& n : needed) {
+        const int col = column(QLatin1String(n.column));
+        if (n.shown && col >= 0 && lines.text(QLatin1String(n.field)).trimmed().isEmpty())
+            return entering.siblingAtColumn(col);
+    }
+    const RememberedDays r = old_totals(lines);
+    day = r.days;
+    dayTotal = r.total;
+    return {};
+}
+
+void frmTimesheet::cellMenu(const QModelIndex& index, const QPoint& globalPos) {
+    if (!index.isValid()) return;
+    const QString name = columnName(index.column());
+    const auto code = codeColumnOf(name);
+    const int n = dayOf(name);
+    const bool emptyNotes = name == QLatin1String("colNotes") &&
+                            s_.alias(QStringLiteral("time_sec")).text(QStringLiteral("tim_notes")).trimmed().isEmpty();
+    if (!(code && *code != CodeColumn::SubActivity) && !n && !emptyNotes) return;
+    s_._field_name = n ? dayField(n) : QString();
+    s_.day_of_week = n ? cfg_.calendar.dayHeadings().value(n - 1) : QString();
+    // the notes, uplift, preferences and capture-hours dialogs join the bars as they come
+    rmouse(MouseMenuBars{}, globalPos, this);
+}
+
+void frmTimesheet::lineChanged() {
+    showTotals();
+    // the grid reads the line again once the cell has been left
+    QTimer::singleShot(0, this, [this] { grdTime->refresh(); });
+}
+
+void frmTimesheet::focusDepartment() {
+    grdTime->refresh();
+    const int row = grdTime->gridModel().currentRow();
+    const int col = column(QStringLiteral("colDept"));
+    if (row >= 0 && col >= 0) grdTime->setCurrentIndex(grdTime->gridModel().index(row, col));
+    grdTime->setFocus();
+}
+
+void frmTimesheet::insertLine() {
+    if (sheet_.readOnly() || !grdTime->leaveCell()) return;
+    day = {};
+    dayTotal = 0;
+    const qint64 recno = insertRow(s_, sheet_.header());
+    grdTime->refresh();
+    s_.alias(QStringLiteral("time_sec")).go(recno);
+    focusDepartment();
+    showTotals();
+}
+
+void frmTimesheet::deleteLine() {
+    if (sheet_.readOnly() || !grdTime->leaveCell()) return;
+    Alias& lines = s_.alias(QStringLiteral("time_sec"));
+    if (lines.eof()) return;
+    if (deleteRow(s_, lines, sheet_.header())) {
+        // the next line, or the last when the deleted one ended the sheet
+        if (!lines.skip() || lines.eof()) lines.goBottom();
+    }
+    showTotals();
+    focusDepartment();
+}
+
+void frmTimesheet::deleteSheet() {
+    if (sheet_.readOnly() || !grdTime->leaveCell()) return;
+    if (deleteTimesheet(s_, sheet_.header())) {
+        sheet_.release();
+        sheet_.setState(SheetState::NoSheet);
+        s_.alias(QStringLiteral("time_pri")).go(sheet_.header());   // gone: off every row, and no lines
+        applyState();
+    }
+    day = {};
+    dayTotal = 0;
+    refreshSheet();
+    focusDepartment();
+}
+
+bool frmTimesheet::boxLookup(QObject* o, QEvent* e) {
+    if (o != txtEmpCode && o != txtWeekDate) return false;
+    const bool f2 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F2 &&
+                    static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier;
+    if (!f2 && e->type() != QEvent::MouseButtonDblClick) return false;
+    if (!static_cast<QWidget*>(o)->isEnabled()) return true;
+    runGuarded(s_.errors(), [&] {
+        if (o == txtEmpCode)
+            lookupEmployee();
+        else
+            lookupPeriod();
+    }, Module);
+    return true;
+}
+
+void frmTimesheet::lookupEmployee() {
+    Alias& staff = s_.alias(QStringLiteral("employee"));
+    const Predicate before = staff.filter();
+    if (cfg_.line_mgr && !s_.Administrator) {
+        // a line manager looks up only their own staff, as the box accepts them
+        Predicate mine;
+        mine.sql = QStringLiteral("(emp_code = ? OR line_mgr = ?)");
+        mine.params = {s_.main_user.trimmed().toUpper(), s_.main_user.trimmed().toUpper()};
+        staff.setFilter(before.isEmpty() ? mine : before && mine);
+    }
+    FinderRequest r;
+    r.value = txtEmpCode->text().trimmed();
+    r.key = QStringLiteral("employee");
+    r.caption = QStringLiteral("Employee");
+    r.source = QString();
+    FinderResult got;
+    try {
+        got = finder(s_, r, this);
+    } catch (...) {
+        staff.setFilter(before);
+        throw;
+    }
+    staff.setFilter(before);
+    const QString code = got.code.trimmed().toUpper();
+    // a search past the last code chooses nobody: the sheet shown stays
+    if (!got.found || code.isEmpty()) return;
+    txtEmpCode->setText(code);
+    lblEmpName->setText(staffName(staffRow(s_.db(), code)));
+    if (code == CurrentEmployee) return;
+    CurrentEmployee = code;
+    gettimesheet();
+}
+
+void frmTimesheet::lookupPeriod() {
+    Alias& list = s_.openAlias(QStringLiteral("datelist"));
+    FinderRequest r;
+    const QDate typed = parseDate(txtWeekDate->text(), s_.dates);
+    r.value = typed.isValid() ? typed : CurrentDate;
+    r.key = QStringLiteral("datelist");
+    r.caption = cfg_.calendar.styleText() + QStringLiteral(" dates");
+    r.source = QString();
+    const FinderResult got = finder(s_, r, this);
+    if (!got.found) {
+        showPeriod();
+        return;
+    }
+    const QDate chosen = list.value(QStringLiteral("period")).toDate();
+    if (!chosen.isValid()) return;
+    if (chosen == CurrentDate) {
+        showPeriod();
+        return;
+    }
+    CurrentDate = chosen;
+    showPeriod();
+    gettimesheet();
+}
+
+} // namespace qv
