@@ -200,10 +200,9 @@ void reindex(Session& s, const QString& caller) {
         if (menu) wait.show();
         // 7-9
         for (const CatalogEntry& e : indexCatalog()) step(s, e.index.table, [&] { processTable(s, e); });
-        step(s, QStringLiteral("compact"), [&] {
-            db.compact(Role::Data);
-            db.compact(Role::Program);
-        });
+        // rows deleted above are gone already; this gives their space back (the program
+        // folder's database is shared with sessions of other data folders and is left alone)
+        step(s, QStringLiteral("compact"), [&] { db.compact(Role::Data); });
         // 10
         step(s, QLatin1String(SysLockMarker), [&] {
             if (db.markerExists(QLatin1String(SysLockMarker))) db.dropMarker(QLatin1String(SysLockMarker));
