@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -429,7 +430,10 @@ EmployeeForm::EmployeeForm(Session& s, QWidget* parent) : Dialog(parent), s_(s) 
     onSignal(cmdDelete_, &QPushButton::clicked, e, [this](auto...) { deleteRow(); }, Staff);
     onSignal(cmdClose_, &QPushButton::clicked, e, [this](auto...) { closeForm(); }, Staff);
     // Help closes the screen too
-    onSignal(cmdHelp_, &QPushButton::clicked, e, [this](auto...) { closeForm(); }, Staff);
+    onSignal(cmdHelp_, &QPushButton::clicked, e, [this](auto...) {
+        Q_EMIT helpRequested(windowTitle());
+        closeForm();
+    }, Staff);
     onSignal(cmdFirst, &QPushButton::clicked, e, [this](auto...) { rules_->first(); moved(); }, Staff);
     onSignal(cmdPrev, &QPushButton::clicked, e, [this](auto...) { rules_->previous(); moved(); }, Staff);
     onSignal(cmdNext, &QPushButton::clicked, e, [this](auto...) { rules_->next(); moved(); }, Staff);
@@ -712,6 +716,15 @@ void EmployeeForm::reject() {
 void EmployeeForm::closeEvent(QCloseEvent* e) {
     if (closing_) e->accept();
     else e->ignore();
+}
+
+void EmployeeForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1 && e->modifiers() == Qt::NoModifier) {
+        Q_EMIT helpRequested(windowTitle());
+        e->accept();
+        return;
+    }
+    Dialog::keyPressEvent(e);
 }
 
 bool EmployeeForm::eventFilter(QObject* o, QEvent* e) {

@@ -125,8 +125,13 @@ public:
 
     void reject() override;
 
+Q_SIGNALS:
+    // F1 and Help ask for the screen's help topic
+    void helpRequested(const QString& topic);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:

@@ -331,6 +331,11 @@ TEST_F(Form, CloseLeavesCodeOrderAndTheLastRowShown) {
     open();
     form->rules().setOrder(2);
     click("cmdLast");
+    QStringList topics;
+    QObject::connect(form.get(), &EmployeeForm::helpRequested, [&](const QString& t) { topics << t; });
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    EXPECT_EQ(topics, QStringList{"Employee Details"});
+    EXPECT_TRUE(form->isVisible());
     click("cmdClose");
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(staff().order(), 1);
