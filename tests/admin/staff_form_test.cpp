@@ -5,6 +5,8 @@
 #include "staff_fixture.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -329,7 +331,15 @@ TEST_F(Form, SignatureLoadsAndAnUnreadableFileKeepsTheOldOne) {
 
 TEST_F(Form, CloseLeavesCodeOrderAndTheLastRowShown) {
     open();
-    form->rules().setOrder(2);
+    QTableView* list = w<QTableView>("grdSummary");
+    list->setCurrentIndex(list->model()->index(2, 0));   // a row chosen in the list becomes current
+    EXPECT_EQ(staff().text("emp_code"), "MARY");
+    EXPECT_EQ(w<QLineEdit>("txtHeading")->text(), "MARY Adams");
+    // double-clicking the Name heading lists by surname
+    QHeaderView* heading = list->horizontalHeader();
+    QTest::mouseDClick(heading->viewport(), Qt::LeftButton, {},
+                       QPoint(heading->sectionViewportPosition(1) + 5, heading->height() / 2));
+    EXPECT_EQ(staff().order(), 2);
     click("cmdLast");
     QStringList topics;
     QObject::connect(form.get(), &EmployeeForm::helpRequested, [&](const QString& t) { topics << t; });
