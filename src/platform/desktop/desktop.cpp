@@ -1,0 +1,18 @@
+#include "platform/desktop/desktop.h"
+
+#include "platform/session.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace qv {
+
+void desktopOpen(Session& s, const QString& url) {
+    if (s.shellOpen) {
+        s.shellOpen(url);
+        return;
+    }
+    QDesktopServices::openUrl(QUrl(url));
+}
+
+} // namespace qv

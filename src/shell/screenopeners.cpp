@@ -1,0 +1,61 @@
+#include "shell/screenopeners.h"
+
+#include "data/new_dir.h"
+#include "data/syslock.h"
+#include "data/usagelog.h"
+#include "platform/desktop/desktop.h"
+#include "platform/session.h"
+#include "platform/ui/mainwindow.h"
+#include "shell/about.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace qv {
+
+void ScreenOpeners::add(const QString& name, ScreenOpener fn) { openers_.insert(name, std::move(fn)); }
+
+void ScreenOpeners::enable(const QString& name) { enabled_.insert(name); }
+
+bool ScreenOpeners::has(const QString& name) const { return openers_.contains(name) || enabled_.contains(name); }
+
+bool ScreenOpeners::hasAll(const QStringList& names) const {
+    for (const QString& n : names)
+        if (!has(n)) return false;
+    return true;
+}
+
+bool ScreenOpeners::open(const QString& name, Session& s, MainWindow* window, const QVariant& arg) const {
+    const auto it = openers_.find(name);
+    if (it == openers_.end() || !*it) return false;
+    (*it)(s, window, arg);
+    return true;
+}
+
+namespace {
+
+template <typename Box>
+ScreenOpener modal() {
+    return [](Session& s, MainWindow* w, const QVariant&) {
+        Box box(s, w);
+        s.ui().execDialog(box);
+    };
+}
+
+} // namespace
+
+void registerScreenOpeners(ScreenOpeners& o) {
+    // Help and the informational boxes
+    o.add(QStringLiteral("help"), [](Session& s, MainWindow*, const QVariant&) {
+        desktopOpen(s, QUrl::fromLocalFile(QDir(s.programFolder).filePath(QStringLiteral("help/index.html"))).toString());
+    });
+    o.add(QStringLiteral("aboutqvl"), modal<AboutQvl>());
+    o.add(QStringLiteral("qvlonline"), modal<QvlOnline>());
+
+    // Maintenance
+    o.add(QStringLiteral("new_dir"), modal<NewDir>());
+    o.add(QStringLiteral("syslock"), [](Session& s, MainWindow* w, const QVariant&) { openSysLock(s, w); });
+    o.add(QStringLiteral("view_log"), [](Session& s, MainWindow* w, const QVariant&) { openUserAccessLog(s, w); });
+}
+
+} // namespace qv
