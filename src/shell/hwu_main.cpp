@@ -7,6 +7,7 @@
 #include "platform/ui/qtui.h"
 #include "screens/errhand.h"
 #include "shell/logon.h"
+#include "shell/mainmenu.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
 
@@ -36,7 +37,10 @@ void pause(int ms) {
 } // namespace
 
 QStringList libraryFiles() {
-    return {QStringLiteral("harnwick.ico"), QStringLiteral("qvlback.jpg"), QStringLiteral("qvllogo.jpg")};
+    // with the pictures of the class library's navigation bar and tick-and-cross pair
+    return {QStringLiteral("harnwick.ico"), QStringLiteral("qvlback.jpg"),  QStringLiteral("qvllogo.jpg"),
+            QStringLiteral("frsrec_s.bmp"), QStringLiteral("prvrec_s.bmp"), QStringLiteral("nxtrec_s.bmp"),
+            QStringLiteral("lstrec_s.bmp"), QStringLiteral("tick.bmp"),     QStringLiteral("cross.bmp")};
 }
 
 bool hwu_main(Session& s, MainWindow& w, int splashPauseMs) {
@@ -96,6 +100,7 @@ int startProgram(QApplication& app) {
     s.showCaption = [&w](const QString& caption) { w.setWindowTitle(caption); };
     installQuit(s, w);
     if (!hwu_main(s, w)) return 1;
+    MenuSession menus(s, w);
     return app.exec();
 }
 

@@ -1,6 +1,8 @@
 #include "shell/mainmenu.h"
 
 #include "platform/session.h"
+#include "platform/ui/mainwindow.h"
+#include "shell/iconmenu.h"
 #include "shell/narrowing.h"
 #include "shell/screenopeners.h"
 
@@ -11,6 +13,17 @@ namespace qv {
 namespace {
 
 QKeySequence ctrl(Qt::Key k) { return QKeySequence(Qt::CTRL | k); }
+
+ScreenOpeners& registered(ScreenOpeners& o) {
+    registerScreenOpeners(o);
+    return o;
+}
+
+std::function<void()> endSession(Session& s) {
+    return [&s] {
+        if (s.quit) s.quit();
+    };
+}
 
 } // namespace
 
@@ -225,5 +238,17 @@ void MainMenu::build() {
 void MainMenu::narrow() {
     narrowMenu(s_, menus_, [this](const QString& pop, int n) { return available(pop, n); });
 }
+
+MenuSession::MenuSession(Session& s, MainWindow& w)
+    : menu_(s, w.menus(), registered(openers_), &w, endSession(s)) {
+    menu_.build();
+    if (wantsIconMenu(s)) {
+        icons_ = std::make_unique<IconMenu>(s, menu_, endSession(s), &w);
+        icons_->show();
+    }
+    menu_.narrow();
+}
+
+MenuSession::~MenuSession() = default;
 
 } // namespace qv

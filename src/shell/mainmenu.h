@@ -3,10 +3,12 @@
 // after the logon and again from the icon menu, then narrowed to the user's kind.
 #include "platform/ui/menu.h"
 #include "shell/menuprocs.h"
+#include "shell/screenopeners.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace qv {
 
@@ -72,6 +74,25 @@ private:
     std::function<void()> exitLoop_;
     MenuProcs procs_;
     QHash<QString, QList<Bar>> needs_;   // per pop-up, by bar number - 1
+};
+
+class IconMenu;
+
+// What the start-up program runs after the logon and keeps until the session
+// ends: the menu built over every screen that exists, the icon menu opened for a
+// user who chose it, then the menu narrowed. File > Exit and the icon menu's Exit
+// end the session through its exit routine.
+class MenuSession {
+public:
+    MenuSession(Session& s, MainWindow& w);
+    ~MenuSession();
+    MainMenu& menu() { return menu_; }
+    IconMenu* iconMenu() const { return icons_.get(); }
+
+private:
+    ScreenOpeners openers_;
+    MainMenu menu_;
+    std::unique_ptr<IconMenu> icons_;
 };
 
 } // namespace qv

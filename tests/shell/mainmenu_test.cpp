@@ -2,6 +2,7 @@
 // letter, hot key and status message; bars without a screen; hot keys of
 // disabled bars; the print condition; a rebuild.
 #include "menufixture.h"
+#include "shell/iconmenu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -243,6 +244,29 @@ TEST_F(Menu, RebuildShowsTermsAsTheyStandAndRestoresBars) {
     menu.build();   // a build alone puts every bar back in its defined state
     EXPECT_TRUE(bars().isEnabled(popup::Budgets, 1));
     EXPECT_EQ(bars().action(popup::Administration, 3)->text(), QStringLiteral("Customer Details"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Menu, StartUpBuildsOpensTheIconMenuForItsUserAndNarrows) {
+    s->alias("employee").append({{"emp_code", QStringLiteral("PAT")}, {"iconmenu", true}});
+    for (const char* user : {"ADMIN", "PAT"}) {
+        s->main_user = QString::fromLatin1(user);
+        rights(false, false, true, false);
+        MenuSession started(*s, win);
+        EXPECT_EQ(started.iconMenu() != nullptr, QByteArray(user) == "PAT") << user;
+        if (started.iconMenu()) {
+            EXPECT_TRUE(started.iconMenu()->isVisible());
+        }
+        EXPECT_FALSE(bars().isEnabled(popup::Utilities, 10)) << user;   // narrowed as an other user
+        EXPECT_TRUE(bars().isEnabled(popup::Help, 6));
+        int quits = 0;
+        s->quit = [&] { ++quits; };
+        bars().choose(popup::File, 12);
+        EXPECT_EQ(quits, 1);
+    }
 }
 
 } // namespace
