@@ -2,12 +2,15 @@
 // the report criteria and orders put back, the working-time query and the
 // client screen's filter.
 #include "menufixture.h"
+#include "platform/ui/grid.h"
 #include "screens/adm_form.h"
+#include "screens/budgets.h"
 #include "shell/iconmenu.h"
 #include "shell/menuprocs.h"
 
 #include <QDialog>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 
 using namespace qv;
@@ -209,6 +212,57 @@ TEST_F(Procs, NewDatabaseDeclaresTheHandOffAfresh) {
     EXPECT_EQ(opened, QStringList{"new_dir"});
     EXPECT_TRUE(s->cNewPath.isEmpty());
     EXPECT_FALSE(s->bUseAsDefault);
+}
+
+TEST_F(Procs, BudgetScreensBindTheirColumnsAndFollowTheProject) {
+    for (const char* name : {"bud_list", "cst_list", "sum_list"}) openers.enable(name);
+    s->db().exec(QStringLiteral("INSERT INTO data.project (clt_code, prj_code, prj_desc) VALUES ('A1','P1','One'), "
+                                "(?, 'P0', 'Placeholder'), ('A1','P2','Two')"),
+                 {QString(PlaceholderMark)});
+    s->db().exec(QStringLiteral("INSERT INTO data.proj_sec (clt_code, prj_code, bud_seq, bud_year, bud_month) VALUES "
+                                "('A1','P1',1,'2026',3), ('A1','P1',2,'2026',4), ('A1','P2',1,'2026',11)"));
+    s->db().noteWrite();
+    rights(true, false, true, false);
+    menu.build();
+    const struct {
+        int bar;
+        const char* title;
+        QStringList page1, page2;
+    } screens[] = {
+        {1, "Budgets - Charging Information",
+         {"Client", "Project", "Budget", "Time Charge", "Expenses", "Total Charge", "Variation", "Invoiced"},
+         {"Year", "Month", "Budget", "Time Charge", "Expenses", "Total Charge", "Time invcd", "Exp. invcd"}},
+        {3, "Budgets - Summary Information",
+         {"Client", "Project", "Budget Chg", "Chgs to Date", "Budget Cost", "Cost to Date", "Budget Hours", "Hours to Date"},
+         {"Year", "Month", "Budget", "Actual Charge", "Budget Cost", "Actual Cost", "Budget Hours", "Actual Hours"}},
+    };
+    for (const auto& sc : screens) {
+        ui.expectDialog([&](QDialog& d) {
+            auto& b = static_cast<Budgets&>(d);
+            EXPECT_EQ(b.windowTitle(), QString::fromLatin1(sc.title));
+            for (int page = 1; page <= 2; ++page) {
+                QStringList headers;
+                for (int c = 0; c < b.grid(page)->model()->columnCount(); ++c)
+                    headers << b.grid(page)->model()->headerData(c, Qt::Horizontal).toString();
+                EXPECT_EQ(headers, page == 1 ? sc.page1 : sc.page2);
+            }
+            EXPECT_EQ(s->alias("project").count(), 2);   // no placeholder
+            EXPECT_EQ(b.grid(2)->model()->rowCount(), 2);
+            EXPECT_EQ(b.grid(2)->model()->index(0, 1).data().toString(), QStringLiteral(" 3"));
+            EXPECT_FALSE(b.addRowButton()->isEnabled());
+            b.pages()->setCurrentIndex(1);
+            EXPECT_TRUE(b.addRowButton()->isEnabled());
+            EXPECT_TRUE(b.deleteRowButton()->isEnabled());
+            b.pages()->setCurrentIndex(0);
+            EXPECT_FALSE(b.deleteRowButton()->isEnabled());
+            b.grid(1)->setCurrentIndex(b.grid(1)->model()->index(1, 0));   // the second project
+            EXPECT_EQ(b.grid(2)->model()->rowCount(), 1);
+            EXPECT_EQ(b.grid(2)->model()->index(0, 1).data().toString(), QStringLiteral("11"));
+            return int(QDialog::Accepted);
+        });
+        bars().choose(popup::Budgets, sc.bar);
+        ui.verify();
+    }
 }
 
 } // namespace
