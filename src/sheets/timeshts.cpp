@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -91,6 +92,10 @@ frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s)
     cmdHelp = button(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this);
     cmdSave = button(QStringLiteral("cmdSave"), QStringLiteral("&Close"), this);
     onSignal(cmdSave, &QPushButton::clicked, s_.errors(), [this](bool) { close(); }, Module);
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { Q_EMIT helpRequested(QString::fromLatin1(HelpTopic)); });
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, this,
+                             [this] { Q_EMIT helpRequested(QString::fromLatin1(HelpTopic)); });
+    f1->setContext(Qt::WidgetWithChildrenShortcut);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);

@@ -42,9 +42,15 @@ public:
     // Re-shows the header's totals and the grid's lines.
     void refreshSheet();
 
+    static constexpr const char* HelpTopic = "Entering Timesheets";
+
     // The remembered day values of the line being edited: forgotten when a sheet opens.
     DayHours day{};
     double dayTotal = 0;
+
+Q_SIGNALS:
+    // F1 and Help ask for the screen's help topic
+    void helpRequested(const QString& topic);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace qv;
@@ -210,8 +211,17 @@ TEST_F(Timesheet, PeriodBoxOpensThePeriodOfAnyDate) {
     EXPECT_EQ(f.currentDate(), ymd(2003, 3, 7));
 }
 
-TEST_F(Timesheet, ClosingReleasesTheLock) {
+TEST_F(Timesheet, HelpTopicAndTheLockReleasedOnClosing) {
     frmTimesheet& f = open(*s);
+    QSignalSpy help(&f, &frmTimesheet::helpRequested);
+    child<QPushButton>("cmdHelp")->click();
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(child<QLineEdit>("txtWeekDate"), Qt::Key_F1);
+    ASSERT_EQ(help.count(), 2);
+    EXPECT_EQ(help.at(1).at(0).toString(), QStringLiteral("Entering Timesheets"));
+
     const qint64 header = f.sheet().header();
     EXPECT_EQ(db().lockHolder(headerLock(header)), db().sessionId());
     f.close();
