@@ -5,6 +5,11 @@
 // refused by a sheet line with the same codes trimmed and upper-cased, cascading
 // to the activity's own allocations) and the screen.
 #include "screens/codeentry.h"
+#include "screens/harnwick.h"
+
+#include <QLineEdit>
+
+#include <functional>
 
 namespace qv {
 
@@ -12,7 +17,9 @@ class Session;
 
 class ActRules : public CodeRules {
 public:
-    ActRules(Session& s, bool globalMode) : s_(s), global_(globalMode) {}
+    ActRules(Session& s, bool globalMode) : s_(s), global_([globalMode] { return globalMode; }) {}
+    // The screen's mode, as its opener set it.
+    ActRules(Session& s, std::function<bool()> globalMode) : s_(s), global_(std::move(globalMode)) {}
     QString kind() const override { return QStringLiteral("activity"); }
     QString codeField() const override { return QStringLiteral("act_code"); }
     // Unique within the project, or among the global activities.
@@ -26,7 +33,7 @@ public:
 
 private:
     Session& s_;
-    bool global_;
+    std::function<bool()> global_;
 };
 
 // "Valid with": the entries and the act_expcod letters they stand for.
@@ -37,5 +44,27 @@ int validWithIndex(const QString& code);
 // A choice of "Daily" or "Hourly": writes act_ctype and copies the day hours of
 // the project row current now (empty when there is none).
 void chooseChargeUnit(Session& s, Alias& activity, const QString& unit);
+
+class ChoiceCheck;
+class ChoiceList;
+
+class ActScreen : public Acts {
+    Q_OBJECT
+public:
+    ActScreen(Session& s, QWidget* parent = nullptr);
+    QString helpTopic() const;
+
+protected:
+    void refreshed() override;
+    QWidget* firstDataBox() const override { return txtDesc_; }
+
+private:
+    ActRules rules_;
+    QLineEdit* txtDesc_ = nullptr;
+    ChoiceCheck* chkCharbl_ = nullptr;
+    ChoiceCheck* chkRated_ = nullptr;
+    ChoiceList* cboValid_ = nullptr;
+    ChoiceList* cboCtype_ = nullptr;
+};
 
 } // namespace qv

@@ -4,6 +4,9 @@
 // a sheet line with the exact code, cascading to the client's projects,
 // activities and allocations) and the screen.
 #include "screens/codeentry.h"
+#include "screens/harnwick.h"
+
+#include <QLineEdit>
 
 namespace qv {
 
@@ -17,6 +20,24 @@ public:
     QStringList confirmLines(const Alias& a) const override;
     QList<InUseTest> inUseTests(const Alias& a) const override;
     QList<CascadeStep> cascade(const Alias& a) const override;
+};
+
+class ClientScreen : public Clients {
+    Q_OBJECT
+public:
+    ClientScreen(Session& s, QWidget* parent = nullptr);
+    static constexpr const char* HelpTopic = "Client Details";
+
+    // The drill-down: the project screen over the current client's projects.
+    void openProjects();
+
+protected:
+    void activated() override;
+    QWidget* firstDataBox() const override { return txtName_; }
+
+private:
+    ClientRules rules_;
+    QLineEdit* txtName_ = nullptr;
 };
 
 } // namespace qv

@@ -1,8 +1,18 @@
 #include "admin/proj_det.h"
 
+#include "admin/admscreens.h"
+#include "admin/choices.h"
 #include "platform/session.h"
+#include "platform/ui/bound.h"
+#include "platform/ui/menu.h"
 
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
+#include <QTabWidget>
 
 namespace qv {
 
@@ -79,6 +89,152 @@ QString managerName(Session& s, const QString& empCode) {
                               {empCode});
     if (!q.next()) return {};
     return q.value(0).toString().trimmed() + QLatin1Char(' ') + q.value(1).toString();
+}
+
+ProjScreen::ProjScreen(Session& s, QWidget* parent) : ProjDet(s, parent), rules_(s) {
+    cmdStaff_ = button(QStringLiteral("cmdStaff"), QStringLiteral("&Staff"), this);
+    cmdStaff_->setAutoDefault(false);
+    cmdStaff_->setEnabled(false);   // the allocation screens are not there yet
+    insertButton(cmdStaff_, okButton());
+    insertButton(helpButton(s, [] { return QString::fromLatin1(HelpTopic); }, this), okButton());
+    onSignal(nextButton(), &QPushButton::clicked, s.errors(), [this](bool) { openActivities(); }, objectName());
+    useCodeEntry(rules_);
+    if (!s.hasAlias(QStringLiteral("project"))) return;
+    Alias& p = s.alias(QStringLiteral("project"));
+    Bindings& b = bindings();
+    auto write = [&p](const QVariantMap& values) { writeCurrent(p, values); };
+    auto box = [&](const char* name, const char* field, TextBoxOptions opts = {}) {
+        return b.textBox(QString::fromLatin1(name), p, QString::fromLatin1(field), std::move(opts));
+    };
+    auto choose = [this, write](auto* control, const QString& field) {
+        onSignal(control, &std::remove_pointer_t<decltype(control)>::chosen, s_.errors(),
+                 [write, field](const QString& code) { write({{field, code}}); }, objectName());
+        return control;
+    };
+
+    txtTitle_ = box("txtTitle", "prj_desc");
+    addDetailsRow(QStringLiteral("Title"), txtTitle_);
+    optExtern_ = choose(new ChoiceGroup(QStringLiteral("optExtern"), {{"Internal", "I"}, {"External", "E"}}, 2),
+                        QStringLiteral("prj_extern"));
+    addDetailsRow({}, optExtern_);
+    optTandM_ = choose(new ChoiceGroup(QStringLiteral("optTandM"), {{"Fixed Fee", "F"}, {"Time && Materials", "T"}}, 2),
+                       QStringLiteral("prj_tandm"));
+    addDetailsRow({}, optTandM_);
+    optActive_ = choose(new ChoiceGroup(QStringLiteral("optActive"), {{"Active", "A"}, {"Inactive", "I"}, {"Closed", "C"}}),
+                        QStringLiteral("prj_active"));
+    addDetailsRow({}, optActive_);
+    addDetailsRow(QStringLiteral("Scheduled Start"), box("txtSStart", "prj_sstart"));
+    addDetailsRow(QStringLiteral("Scheduled End"), box("txtSEnd", "prj_send"));
+    addDetailsRow(QStringLiteral("Actual Start"), box("txtAStart", "prj_astart"));
+    addDetailsRow(QStringLiteral("Actual End"), box("txtAEnd", "prj_aend"));
+
+    cboManager_ = new ChoiceList(QStringLiteral("cboManager"),
+                                 tableChoices(s, QStringLiteral("employee"), QStringLiteral("emp_code"),
+                                              {QStringLiteral("emp_lname")}, QStringLiteral("emp_code")));
+    txtMgrName_ = new QLineEdit;
+    txtMgrName_->setObjectName(QStringLiteral("txtMgrName"));
+    txtMgrName_->setReadOnly(true);
+    onSignal(cboManager_, &ChoiceList::chosen, s.errors(), [this, write](const QString& code) {
+        write({{QStringLiteral("emp_code"), code}});
+        // Emptying the list leaves the name until the row is shown again.
+        if (!code.trimmed().isEmpty()) txtMgrName_->setText(managerName(s_, code));
+    }, objectName());
+    auto* manager = new QWidget;
+    auto* managerRow = new QHBoxLayout(manager);
+    managerRow->setContentsMargins(0, 0, 0, 0);
+    managerRow->addWidget(cboManager_);
+    managerRow->addWidget(txtMgrName_);
+    addDetailsRow(QStringLiteral("Project Manager"), manager);
+
+    addDetailsRow(QStringLiteral("Budget Hours"), box("txtBudHrs", "prj_budhrs"));
+    addDetailsRow(QStringLiteral("Project Value"), box("txtBudVal", "prj_budval"));
+    addDetailsRow(QStringLiteral("Purchase Order"), box("txtPoNum", "prj_ponum"));
+    cboType_ = new ChoiceList(QStringLiteral("cboType"), {{"Hourly", "Hourly"}, {"Daily", "Daily"}});
+    onSignal(cboType_, &ChoiceList::chosen, s.errors(), [this, write](const QString& code) {
+        write({{QStringLiteral("prj_ctype"), code}});
+        applyDayHours();
+    }, objectName());
+    addDetailsRow(QStringLiteral("Type"), cboType_);
+    TextBoxOptions hours;
+    hours.format.inputMask = QStringLiteral("##.##");
+    txtAllDay_ = box("txtAllDay", "prj_allday", hours);
+    addDetailsRow(QStringLiteral("Hours for full day"), txtAllDay_);
+    txtHlfDay_ = box("txtHlfDay", "prj_hlfday", hours);
+    addDetailsRow(QStringLiteral("Hours for half day"), txtHlfDay_);
+
+    cboVat_ = new ChoiceList(QStringLiteral("cboVat"),
+                             tableChoices(s, QStringLiteral("vat_rate"), QStringLiteral("vat_text"),
+                                          {QStringLiteral("vat_type")}, QStringLiteral("vat_rate")));
+    onSignal(cboVat_, &ChoiceList::chosen, s.errors(), [write](const QString& code) {
+        write({{QStringLiteral("prj_vat_tx"), code}, {QStringLiteral("prj_vat"), code.trimmed().toDouble()}});
+    }, objectName());
+    addDetailsRow(QStringLiteral("VAT Rate"), cboVat_);
+    addDetailsRow(QStringLiteral("Budg cost of time"), box("txtBtCst", "prj_btcst"));
+    addDetailsRow(QStringLiteral("Budg cost of exps"), box("txtBxCst", "prj_bxcst"));
+    cboDept_ = choose(new ChoiceList(QStringLiteral("cboDept"),
+                                     tableChoices(s, QStringLiteral("department"), QStringLiteral("dep_code"),
+                                                  {QStringLiteral("dep_title")}, QStringLiteral("dep_code"))),
+                      QStringLiteral("dep_code"));
+    addDetailsRow(QStringLiteral("Dept"), cboDept_);
+    optCom_ = choose(new ChoiceGroup(QStringLiteral("optCom"), {{"Committed", "C"}, {"Speculative", "S"}}, 2),
+                     QStringLiteral("prj_com"));
+    addDetailsRow({}, optCom_);
+    addDetailsRow({}, b.checkBox(QStringLiteral("chkAutoAdd"),
+                                 QStringLiteral("Allow user to add project and  activities to allocated timesheet"), p,
+                                 QStringLiteral("auto_add")));
+    addDetailsRow({}, b.checkBox(QStringLiteral("chkGrpInv"), QStringLiteral("Group Invoicing"), p,
+                                 QStringLiteral("grp_inv")));
+    // The rule runs whenever the Details page becomes the active page.
+    connect(pages(), &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1) runGuarded(s_.errors(), [this] { applyDayHours(); }, objectName());
+    });
+}
+
+void ProjScreen::refreshed() {
+    if (!s_.hasAlias(QStringLiteral("project")) || !optExtern_) return;
+    const Alias& p = s_.alias(QStringLiteral("project"));
+    optExtern_->showCode(p.text(QStringLiteral("prj_extern")));
+    optTandM_->showCode(p.text(QStringLiteral("prj_tandm")));
+    optActive_->showCode(p.text(QStringLiteral("prj_active")));
+    optCom_->showCode(p.text(QStringLiteral("prj_com")));
+    cboManager_->showCode(p.text(QStringLiteral("emp_code")));
+    txtMgrName_->setText(managerName(s_, p.text(QStringLiteral("emp_code"))));
+    cboType_->showCode(p.text(QStringLiteral("prj_ctype")));
+    cboVat_->showCode(p.text(QStringLiteral("prj_vat_tx")));
+    cboDept_->showCode(p.text(QStringLiteral("dep_code")));
+    applyDayHours();
+}
+
+void ProjScreen::applyDayHours() {
+    if (!txtAllDay_ || !s_.hasAlias(QStringLiteral("project"))) return;
+    CodeEntry* e = codeEntry();
+    const bool on = !(e && e->entering()) && dayHoursEnabled(s_.alias(QStringLiteral("project")).text(QStringLiteral("prj_ctype")));
+    for (QLineEdit* box : {txtAllDay_, txtHlfDay_}) {
+        box->setEnabled(on);
+        if (auto* rows = qobject_cast<QFormLayout*>(box->parentWidget()->layout()))
+            if (QWidget* label = rows->labelForField(box)) label->setEnabled(on);
+    }
+}
+
+void ProjScreen::closing() {
+    if (s_.hasAlias(QStringLiteral("project"))) closeFeeFactors(s_, s_.alias(QStringLiteral("project")));
+}
+
+void ProjScreen::openActivities() {
+    Alias& project = s_.alias(QStringLiteral("project"));
+    if (project.eof() || project.recno() <= 0) return;
+    Alias& activity = s_.alias(QStringLiteral("activity"));
+    activity.setFilter(Predicate::equals(QStringLiteral("clt_code"), project.text(QStringLiteral("clt_code"))) &&
+                       Predicate::equals(QStringLiteral("prj_code"), project.text(QStringLiteral("prj_code"))));
+    activity.goTop();
+    auto screen = createAdminScreen(s_, QStringLiteral("act_list"), this);
+    screen->setCaption(s_.vocActivity + QStringLiteral(" for ") + s_.vocProject + QLatin1Char(' ') +
+                       project.text(QStringLiteral("prj_code")).trimmed());
+    screen->setSummarySource(activity, QStringLiteral("act_code"), QStringLiteral("act_desc"));
+    const QString close = s_.vocProject + QStringLiteral("/Close");
+    screen->okButton()->setText(close.isEmpty() ? close : withAccess(close, close.at(0)));
+    s_.ui().execDialog(*screen);
+    redraw();
 }
 
 } // namespace qv

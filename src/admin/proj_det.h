@@ -4,6 +4,9 @@
 // project's defaults, deletion refused by a sheet line of the client and project,
 // cascading to the project's allocations), the fee factors of Close, and the screen.
 #include "screens/codeentry.h"
+#include "screens/harnwick.h"
+
+#include <QLineEdit>
 
 namespace qv {
 
@@ -39,5 +42,44 @@ QString managerName(Session& s, const QString& empCode);
 
 // The day-hours boxes are enabled unless the charge unit is "Hourly".
 inline bool dayHoursEnabled(const QString& ctype) { return ctype.trimmed() != QLatin1String("Hourly"); }
+
+class ChoiceGroup;
+class ChoiceList;
+
+class ProjScreen : public ProjDet {
+    Q_OBJECT
+public:
+    ProjScreen(Session& s, QWidget* parent = nullptr);
+    static constexpr const char* HelpTopic = "Assigning Projects to Clients";
+
+    // The drill-down: the activity screen over the current project's activities.
+    void openActivities();
+    QPushButton* staffButton() const { return cmdStaff_; }
+
+protected:
+    void refreshed() override;
+    void entryEnded() override { applyDayHours(); }
+    void closing() override;
+    QWidget* firstDataBox() const override { return txtTitle_; }
+
+private:
+    // The day-hours boxes and their labels follow the charge unit.
+    void applyDayHours();
+
+    ProjectRules rules_;
+    QLineEdit* txtTitle_ = nullptr;
+    QLineEdit* txtAllDay_ = nullptr;
+    QLineEdit* txtHlfDay_ = nullptr;
+    QLineEdit* txtMgrName_ = nullptr;
+    ChoiceGroup* optExtern_ = nullptr;
+    ChoiceGroup* optTandM_ = nullptr;
+    ChoiceGroup* optActive_ = nullptr;
+    ChoiceGroup* optCom_ = nullptr;
+    ChoiceList* cboManager_ = nullptr;
+    ChoiceList* cboType_ = nullptr;
+    ChoiceList* cboVat_ = nullptr;
+    ChoiceList* cboDept_ = nullptr;
+    QPushButton* cmdStaff_ = nullptr;
+};
 
 } // namespace qv

@@ -3,11 +3,18 @@
 #include "platform/session.h"
 #include "platform/ui/bound.h"
 #include "platform/ui/grid.h"
+#include "screens/codeentry.h"
 #include "screens/confirm_new.h"
 #include "screens/nav_btn.h"
 
 #include <QDir>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,7 +63,7 @@ AdmForm::AdmForm(Session& s, QWidget* parent)
     cmdOK_ = button(QStringLiteral("cmdOK"), QStringLiteral("&OK"), this);
     for (QPushButton* b : {cmdNew_, cmdNext_, cmdDelete_, cmdOK_}) b->setAutoDefault(false);
     // The closing button releases the screen; derived screens add their own work first.
-    connect(cmdOK_, &QPushButton::clicked, this, &QDialog::accept);
+    onSignal(cmdOK_, &QPushButton::clicked, s.errors(), [this](bool) { closeScreen(); }, QStringLiteral("adm_form"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pgfAdmin_);
@@ -108,6 +115,126 @@ void AdmForm::sortBy(int order) {
 void AdmForm::redraw() {
     if (grid_) grid_->refresh();
     bindings_->refresh();
+    refreshed();
+}
+
+void AdmForm::useCodeEntry(CodeRules& rules) {
+    rules_ = &rules;
+    entry_.reset();
+    txtCode_->installEventFilter(this);
+    const QString module = objectName();
+    onSignal(cmdNew_, &QPushButton::clicked, s_.errors(), [this](bool) { startNew(); }, module);
+    onSignal(cmdDelete_, &QPushButton::clicked, s_.errors(), [this](bool) { deleteRow(); }, module);
+}
+
+CodeEntry* AdmForm::codeEntry() {
+    if (!rules_) return nullptr;
+    Alias* table = selectedTable();
+    if (!table) return nullptr;
+    if (!entry_ || &entry_->alias() != table) {
+        if (entry_ && entry_->entering()) return entry_.get();
+        entry_ = std::make_unique<CodeEntry>(s_, *table, *rules_);
+        entry_->stateChanged = [this] { setEntryLocks(entry_->entering()); };
+    }
+    return entry_.get();
+}
+
+void AdmForm::startNew() {
+    CodeEntry* e = codeEntry();
+    if (!e || e->entering()) return;
+    e->begin();
+    pgfAdmin_->setCurrentIndex(1);
+    redraw();
+    txtCode_->setFocus(Qt::OtherFocusReason);
+}
+
+void AdmForm::enterCode() {
+    CodeEntry* e = codeEntry();
+    if (!e || !e->entering()) return;
+    const CodeEntry::Result r = e->commit(txtCode_->text());
+    if (r == CodeEntry::Result::Ignored) return;
+    redraw();
+    if (r == CodeEntry::Result::Refused) {
+        txtCode_->clear();
+        txtCode_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void AdmForm::escapeCode() {
+    CodeEntry* e = codeEntry();
+    if (!e || !e->entering()) return;
+    const QString typed = txtCode_->text();
+    e->abandon(typed);
+    txtCode_->clear();
+    redraw();
+    if (e->entering()) txtCode_->setFocus(Qt::OtherFocusReason);
+}
+
+void AdmForm::deleteRow() {
+    CodeEntry* e = codeEntry();
+    if (!e || e->entering()) return;
+    e->remove();
+    redraw();
+    if (pgfAdmin_->currentIndex() == 0) {
+        if (grid_) grid_->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* w = firstDataBox()) {
+        w->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void AdmForm::closeScreen() {
+    CodeEntry* e = codeEntry();
+    if (!e || !e->close()) closing();
+    accept();
+}
+
+void AdmForm::done(int result) {
+    // However the screen closes, a row whose code was never tested is not left behind.
+    if (entry_ && entry_->entering()) runGuarded(s_.errors(), [this] { entry_->close(); }, objectName());
+    Dialog::done(result);
+}
+
+bool AdmForm::eventFilter(QObject* o, QEvent* e) {
+    if (o == txtCode_ && e->type() == QEvent::KeyPress && entry_ && entry_->entering()) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            runGuarded(s_.errors(), [&] { key == Qt::Key_Escape ? escapeCode() : enterCode(); }, objectName());
+            return true;
+        }
+    }
+    return Dialog::eventFilter(o, e);
+}
+
+QList<QWidget*> AdmForm::dataControls() const {
+    QList<QWidget*> out;
+    for (QWidget* w : detailsPage()->findChildren<QWidget*>()) {
+        if (w == txtCode_ || nav_->isAncestorOf(w) || confirm_->isAncestorOf(w)) continue;
+        // the line edits inside lists and spinners go with their control
+        if (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
+            qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QPlainTextEdit*>(w))
+            out << w;
+    }
+    return out;
+}
+
+QWidget* AdmForm::firstDataBox() const {
+    const QList<QWidget*> controls = dataControls();
+    for (QWidget* w : controls)
+        if (qobject_cast<QLineEdit*>(w)) return w;
+    return controls.isEmpty() ? nullptr : controls.first();
+}
+
+void AdmForm::setEntryLocks(bool entering) {
+    for (QWidget* w : dataControls()) w->setEnabled(!entering);
+    nav_->setButtonsEnabled(!entering);
+    for (QPushButton* b : {cmdNew_, cmdNext_, cmdDelete_}) b->setEnabled(!entering);
+    if (grid_) grid_->setEnabled(!entering);
+    txtCode_->setEnabled(entering);
+    confirm_->showPair(entering);
+    if (entering) return;
+    entryEnded();
+    if (QWidget* w = firstDataBox()) w->setFocus(Qt::OtherFocusReason);
 }
 
 void AdmForm::bindCodeBox(const QString& alias, const QString& field) {
@@ -137,7 +264,10 @@ void AdmForm::insertButton(QPushButton* b, QPushButton* before) {
 void AdmForm::showEvent(QShowEvent* e) {
     Dialog::showEvent(e);
     if (parentWidget()) move(parentWidget()->window()->geometry().center() - rect().center());
-    runGuarded(s_.errors(), [this] { activated(); }, objectName());
+    runGuarded(s_.errors(), [this] {
+        activated();
+        refreshed();
+    }, objectName());
 }
 
 } // namespace qv

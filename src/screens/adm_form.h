@@ -6,6 +6,7 @@
 // or fills with its own behaviour.
 #include "platform/ui/forms.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <memory>
@@ -21,6 +22,8 @@ namespace qv {
 
 class Alias;
 class Bindings;
+class CodeEntry;
+class CodeRules;
 class ConfirmNew;
 class Grid;
 class NavBtn;
@@ -62,6 +65,19 @@ public:
     QPushButton* okButton() const { return cmdOK_; }
     Bindings& bindings() const { return *bindings_; }
 
+    // The code-entry protocol with the screen's rules: New, Enter and Esc in the code
+    // box (or the tick and the cross), Delete, and the closing button.
+    void useCodeEntry(CodeRules& rules);
+    // Null until useCodeEntry, or while the screen's table is not open.
+    CodeEntry* codeEntry();
+    void startNew();
+    void enterCode();
+    void escapeCode();
+    void deleteRow();
+    // The closing button: a row without a code goes; otherwise closing() runs first.
+    void closeScreen();
+    void done(int result) override;
+
 protected:
     // Binds the code box to alias.field: disabled until New, upper case.
     void bindCodeBox(const QString& alias, const QString& field);
@@ -72,11 +88,26 @@ protected:
     void showEvent(QShowEvent* e) override;
     // Run when the screen is shown (activated).
     virtual void activated() {}
+    // Run after every redraw, for the controls the bindings do not show.
+    virtual void refreshed() {}
+    // Run after code entry has ended and the controls are unlocked.
+    virtual void entryEnded() {}
+    // Run by the closing button before the screen closes, unless a row without a code went.
+    virtual void closing() {}
+    // The box that takes the focus after code entry: the first data control.
+    virtual QWidget* firstDataBox() const;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
     Session& s_;
 
 private:
+    // Code entry locks the data controls, the navigation, New, the drill-down, Delete and the grid.
+    void setEntryLocks(bool entering);
+    QList<QWidget*> dataControls() const;
+
     std::unique_ptr<Bindings> bindings_;
+    CodeRules* rules_ = nullptr;
+    std::unique_ptr<CodeEntry> entry_;
     QTabWidget* pgfAdmin_ = nullptr;
     QVBoxLayout* summaryLayout_ = nullptr;
     std::unique_ptr<FormRows> detailsRows_;

@@ -76,13 +76,15 @@ void CodeEntry::end() {
     if (stateChanged) stateChanged();
 }
 
-void CodeEntry::close() {
+bool CodeEntry::close() {
     if (entering_) {
         alias_.tableRevert();
         end();
-        return;
+        return true;
     }
-    if (!alias_.eof() && alias_.recno() > 0 && alias_.text(rules_.codeField()).isEmpty()) alias_.remove();
+    if (alias_.eof() || alias_.recno() <= 0 || !alias_.text(rules_.codeField()).isEmpty()) return false;
+    alias_.remove();
+    return true;
 }
 
 bool CodeEntry::remove() {

@@ -78,8 +78,8 @@ public:
     // Esc (or the cross) with the typed code.
     Result abandon(const QString& typed);
     // The screen closes: an uncommitted new row is dropped; outside code entry a
-    // current row whose code is empty is deleted.
-    void close();
+    // current row whose code is empty is deleted. True when a row went.
+    bool close();
     // Delete outside code entry; true when the row was deleted.
     bool remove();
 

@@ -1,5 +1,6 @@
 #include "shell/menuprocs.h"
 
+#include "admin/admscreens.h"
 #include "platform/dates.h"
 #include "platform/desktop/desktop.h"
 #include "platform/session.h"
@@ -166,7 +167,7 @@ void MenuProcs::clientScreen() {
     client.setFilter(noPlaceholder(QStringLiteral("clt_code")));
     client.setOrder(QStringLiteral("clt_code"));
     client.goTop();
-    auto screen = createAdmForm(s_, QStringLiteral("clt_list"), window_);
+    auto screen = createAdminScreen(s_, QStringLiteral("clt_list"), window_);
     screen->setSummarySource(client, QStringLiteral("clt_code"), QStringLiteral("clt_name"));
     s_.ui().execDialog(*screen);
     client.setOrder(QStringLiteral("clt_code"));
@@ -176,7 +177,7 @@ void MenuProcs::globalActivities() {
     Alias& activity = s_.alias(QStringLiteral("activity"));
     activity.setFilter(Predicate::equals(QStringLiteral("act_global"), 1));
     activity.goTop();
-    auto screen = createAdmForm(s_, QStringLiteral("act_list"), window_);
+    auto screen = createAdminScreen(s_, QStringLiteral("act_list"), window_);
     screen->setCaption(QStringLiteral("Global Activities"));
     screen->setSummarySource(activity, QStringLiteral("act_code"), QStringLiteral("act_desc"));
     screen->okButton()->setText(withAccess(QStringLiteral("Exit"), QLatin1Char('x')));

@@ -56,6 +56,10 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("new_dir"), modal<NewDir>());
     o.add(QStringLiteral("syslock"), [](Session& s, MainWindow* w, const QVariant&) { openSysLock(s, w); });
     o.add(QStringLiteral("view_log"), [](Session& s, MainWindow* w, const QVariant&) { openUserAccessLog(s, w); });
+
+    // Administration: the menu's own procedures create these screens
+    o.enable(QStringLiteral("clt_list"));
+    o.enable(QStringLiteral("act_list"));
 }
 
 } // namespace qv

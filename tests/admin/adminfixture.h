@@ -17,6 +17,11 @@ struct AdminFixture : ::testing::Test {
 
     void SetUp() override {
         opendata(*s);
+        // the terms as the start-up copies them
+        s->vocDepartment = s->vocabTerm(2).trimmed();
+        s->vocClient = s->vocabTerm(3).trimmed();
+        s->vocProject = s->vocabTerm(4).trimmed();
+        s->vocActivity = s->vocabTerm(5).trimmed();
         sql("INSERT INTO data.client (clt_code, clt_name, clt_in_use) VALUES ('ACME','Acme Ltd',1), "
             "('BETA','Beta plc',1), (char(5) || 'GL','Placeholder',0)");
         sql("INSERT INTO data.project (clt_code, prj_code, prj_desc, prj_ctype, prj_allday, prj_hlfday) VALUES "

@@ -1,0 +1,17 @@
+#pragma once
+// The administration screens of this folder under their creation names:
+// clt_list (clients), projscrn (proj_det) and act_list (acts). Any other name is
+// created as the class library creates it.
+#include "screens/adm_form.h"
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+std::unique_ptr<AdmForm> createAdminScreen(Session& s, const QString& name, QWidget* parent = nullptr);
+
+// The Help button of an administration screen: opens the help at the screen's topic.
+QPushButton* helpButton(Session& s, const std::function<QString()>& topic, QWidget* parent);
+
+} // namespace qv
