@@ -9,6 +9,7 @@
 #include "platform/ui/grid.h"
 #include "screens/confirm_new.h"
 #include "screens/nav_btn.h"
+#include "sheets/codecells.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -219,6 +220,52 @@ TEST_F(Screens, ActivityDetailsShowAndWriteTheirCodes) {
     EXPECT_EQ(count("activity", "act_code = 'TRV' AND act_charbl = 'N' AND act_expcod = 'E' AND act_ctype = 'Daily' "
                                 "AND act_allday = 7.5 AND act_hlfday = 3.75"),
               1);
+}
+
+TEST_F(Screens, CodesMadeOnTheScreensPassTheTimesheetChecks) {
+    auto f = clients();
+    f->newButton()->click();
+    type(*f, "NEWC", Qt::Key_Return);
+    ui.expectDialog([&](QDialog& d) {
+        auto& projects = dynamic_cast<AdmForm&>(d);
+        projects.newButton()->click();
+        type(projects, "NP", Qt::Key_Return);
+        ui.expectDialog([&](QDialog& d2) {
+            auto& acts = dynamic_cast<AdmForm&>(d2);
+            acts.newButton()->click();
+            type(acts, "NA", Qt::Key_Return);
+            acts.okButton()->click();
+            return 0;
+        });
+        projects.nextButton()->click();
+        projects.okButton()->click();
+        return 0;
+    });
+    f->nextButton()->click();
+    f->okButton()->click();
+    auto g = globals();
+    g->newButton()->click();
+    type(*g, "GX", Qt::Key_Return);
+    g->okButton()->click();
+    ui.verify();
+
+    s->Administrator = true;
+    s->pbOK_To_Search = false;   // the cell was typed in, not chosen from the look-up
+    const CodeLine line{"ADMIN", QDate(2026, 12, 27), "NEWC", "NP"};
+    const struct {
+        CodeColumn column;
+        const char* code;
+        bool accepted;
+    } cases[] = {{CodeColumn::Client, "NEWC", true},
+                 {CodeColumn::Project, "NP", true},
+                 {CodeColumn::Activity, "NA", true},
+                 {CodeColumn::Activity, "GX", true},
+                 {CodeColumn::Activity, "NONE", false}};
+    for (const auto& c : cases) {
+        const CodeCheck check = checkCode(*s, c.column, line, c.code);
+        EXPECT_FALSE(check.skipped) << c.code;
+        EXPECT_EQ(check.accepted, c.accepted) << c.code;
+    }
 }
 
 } // namespace
