@@ -240,10 +240,10 @@ Finder::Finder(Session& s, const FinderRequest& r, QWidget* parent) : Dialog(par
         b->setAutoDefault(false);
         return b;
     };
-    QPushButton* cmdFirst = nav("cmdFirst", "Go to first record in look-up table", "top.bmp", "|<");
-    QPushButton* cmdPrev = nav("cmdPrev", "Go to previous record in look-up table", "prev.bmp", "<");
-    QPushButton* cmdNext = nav("cmdNext", "Go to next record in look-up table", "next.bmp", ">");
-    QPushButton* cmdLast = nav("cmdLast", "Go to last record in look-up table", "end.bmp", ">|");
+    QPushButton* cmdFirst = nav("cmdFirst", "Go to first record in look-up table", "frsrec_s.bmp", "|<");
+    QPushButton* cmdPrev = nav("cmdPrev", "Go to previous record in look-up table", "prvrec_s.bmp", "<");
+    QPushButton* cmdNext = nav("cmdNext", "Go to next record in look-up table", "nxtrec_s.bmp", ">");
+    QPushButton* cmdLast = nav("cmdLast", "Go to last record in look-up table", "lstrec_s.bmp", ">|");
     cmdSelect_ = button(QStringLiteral("cmdSelect"), QStringLiteral("&Select"), this);
     setDefaultButton(cmdSelect_);
     setCancelButton(cmdSelect_);   // Esc chooses as Select does

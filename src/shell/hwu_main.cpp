@@ -83,7 +83,10 @@ bool hwu_main(Session& s, MainWindow& w, int splashPauseMs) {
     splash.close();
     // 16-17. The logon in an event loop of its own; a failed or abandoned one ends the program
     try {
-        if (logon(s, &w)) return true;
+        if (logon(s, &w)) {
+            w.showStatus({});   // the logon's last status text goes with it
+            return true;
+        }
     } catch (const ProgramEnded&) {
         return false;   // the system lock has run the exit routine already
     }
