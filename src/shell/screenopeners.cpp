@@ -6,6 +6,7 @@
 #include "platform/desktop/desktop.h"
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
+#include "sheets/timeshts.h"
 #include "shell/about.h"
 
 #include <QDir>
@@ -51,6 +52,18 @@ void registerScreenOpeners(ScreenOpeners& o) {
     });
     o.add(QStringLiteral("aboutqvl"), modal<AboutQvl>());
     o.add(QStringLiteral("qvlonline"), modal<QvlOnline>());
+
+    // Time and expense recording
+    o.add(QStringLiteral("timeshts"), [](Session& s, MainWindow* w, const QVariant&) {
+        if (!w) return;
+        const bool wasOpen = w->screen(QStringLiteral("frmTimesheet")) != nullptr;
+        frmTimesheet* form = timeshts(s, *w);
+        if (!form || wasOpen) return;
+        QObject::connect(form, &frmTimesheet::helpRequested, form, [&s](const QString&) {
+            const QString page = QDir(s.programFolder).filePath(QStringLiteral("help/entering-timesheets.html"));
+            desktopOpen(s, QUrl::fromLocalFile(page).toString());
+        });
+    });
 
     // Maintenance
     o.add(QStringLiteral("new_dir"), modal<NewDir>());

@@ -162,11 +162,12 @@ TEST_F(Menu, BarWithoutItsScreenStaysDisabledForAnAdministrator) {
     MainMenu real(*s, win.menus(), none, &win, [] {});
     real.build();
     real.narrow();
-    EXPECT_FALSE(bars().isEnabled(popup::File, 1));   // the timesheet comes with its own screen
+    EXPECT_FALSE(bars().isEnabled(popup::File, 2));   // the expense sheet comes with its own screen
+    EXPECT_TRUE(bars().isEnabled(popup::File, 1));    // the weekly timesheet exists
     EXPECT_FALSE(bars().isEnabled(popup::Budgets, 1));
     EXPECT_TRUE(bars().isEnabled(popup::Help, 6));
     EXPECT_TRUE(bars().isEnabled(popup::Utilities, 10));   // new_dir exists
-    EXPECT_FALSE(bars().choose(popup::File, 1));
+    EXPECT_FALSE(bars().choose(popup::File, 2));
 }
 
 TEST_F(Menu, TimesheetBarsFollowTheConfiguredKindOfSheet) {
