@@ -41,7 +41,7 @@ void rowtotals(Database& db, qint64 lineRecno, qint64 headerRecno) {
     tx.commit();
 }
 
-qint64 insertRow(Session& s, qint64 headerRecno) {
+qint64 insertRow(Session& s, qint64 headerRecno, const QVariantMap& copied) {
     Database& db = s.db();
     Alias header(db, TimePri);
     if (!header.go(headerRecno)) return 0;
@@ -51,13 +51,15 @@ qint64 insertRow(Session& s, qint64 headerRecno) {
     const bool othersSheet = emp.trimmed().compare(s.main_user.trimmed(), Qt::CaseInsensitive) != 0;
     WriteTransaction tx(db);
     Alias line(db, TimeSec);
-    const qint64 recno = line.append({{QStringLiteral("emp_code"), emp},
-                                      {QStringLiteral("tim_wedate"), period},
-                                      {QStringLiteral("dep_code"), staff.value(QStringLiteral("dep_code")).toString()},
-                                      {QStringLiteral("tim_ccode"), QStringLiteral("C")},
-                                      {QStringLiteral("tim_ot"), QStringLiteral("S")},
-                                      {QStringLiteral("tim_locked"), s.Administrator && othersSheet},
-                                      {QStringLiteral("tim_seq"), nextLineSeq(db, emp, period)}});
+    QVariantMap row{{QStringLiteral("emp_code"), emp},
+                    {QStringLiteral("tim_wedate"), period},
+                    {QStringLiteral("dep_code"), staff.value(QStringLiteral("dep_code")).toString()},
+                    {QStringLiteral("tim_ccode"), QStringLiteral("C")},
+                    {QStringLiteral("tim_ot"), QStringLiteral("S")},
+                    {QStringLiteral("tim_locked"), s.Administrator && othersSheet},
+                    {QStringLiteral("tim_seq"), nextLineSeq(db, emp, period)}};
+    row.insert(copied);
+    const qint64 recno = line.append(row);
     tx.commit();
     return recno;
 }

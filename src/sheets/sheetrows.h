@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariantMap>
 
 namespace qv {
 
@@ -33,8 +34,9 @@ void rowtotals(Database& db, qint64 lineRecno, qint64 headerRecno);
 
 // Insert Row: a new line on the header's sheet, for the department of its employee,
 // charge class "C" and overtime class "S"; locked when an administrator adds it to
-// another employee's sheet. Returns its record number.
-qint64 insertRow(Session& s, qint64 headerRecno);
+// another employee's sheet. Returns its record number. Copy Row gives the fields it
+// carries over in copied.
+qint64 insertRow(Session& s, qint64 headerRecno, const QVariantMap& copied = {});
 
 // Delete Row on the line the alias stands on: refused with a message for a locked
 // line under cfg_alloc (administrators too); otherwise the line goes and the header's

@@ -216,6 +216,12 @@ void WeeklySheet::release() {
     s_.db().unlock(headerLock(header_));
 }
 
+bool WeeklySheet::lock() {
+    if (!header_) return false;
+    if (!holdsLock()) locked_ = s_.db().tryLock(headerLock(header_), s_.lockRetryMs);
+    return locked_;
+}
+
 bool WeeklySheet::holdsLock() {
     return locked_ && s_.db().hasData() && s_.db().lockHolder(headerLock(header_)) == s_.db().sessionId();
 }

@@ -109,6 +109,9 @@ public:
     // Moves the shared time_pri alias onto the header (or off every row).
     SheetState open(const QString& emp, const QDate& period);
     void release();
+    // Takes the header's lock as opening does, waiting at most the session's retry
+    // time (Re-open of an authorised sheet); true when this session holds it.
+    bool lock();
     // Re-reads the state after another step changed the header (authorise, delete).
     void setState(SheetState st) { state_ = st; }
 
