@@ -35,7 +35,7 @@ SheetState authoriseClick(Session& s, WeeklySheet& sheet, AuthoriseTerm shown) {
             Alias header(db, TimePri);
             if (!header.go(sheet.header())) return sheet.state();
             header.replace({{QStringLiteral("tim_complt"), QStringLiteral("C")},
-                            {QStringLiteral("authorised"), s.main_user.trimmed().toUpper()},
+                            {QStringLiteral("authorised"), s.main_user},
                             {QStringLiteral("tim_comdat"), s.today()}});
             tx.commit();
         }

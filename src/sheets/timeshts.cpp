@@ -28,12 +28,6 @@ namespace {
 const QString Module = QStringLiteral("timeshts");
 const QColor Blue(0, 0, 255), Red(255, 0, 0), Black(0, 0, 0);
 
-// A screen term as a caption with its first letter as the access key.
-QString termCaption(const QString& term) {
-    const QString t = term.trimmed();
-    return t.isEmpty() ? t : QLatin1Char('&') + QString(t).replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
 QLineEdit* totalBox(const QString& name, QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
@@ -87,7 +81,7 @@ frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s)
     cmdInsert = button(QStringLiteral("cmdInsert"), QStringLiteral("&Insert Row"), this);
     cmdDelete = button(QStringLiteral("cmdDelete"), QStringLiteral("&Delete Row"), this);
     Command1 = button(QStringLiteral("Command1"), QStringLiteral("&Copy Row"), this);
-    cmdAuthorise = button(QStringLiteral("cmdAuthorise"), termCaption(s_.vocabTerm(15)), this);
+    cmdAuthorise = button(QStringLiteral("cmdAuthorise"), authoriseCaption(s_, AuthoriseTerm::Authorise), this);
     cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
     cmdHelp = button(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this);
     cmdSave = button(QStringLiteral("cmdSave"), QStringLiteral("&Close"), this);
@@ -96,6 +90,7 @@ frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s)
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, this,
                              [this] { Q_EMIT helpRequested(QString::fromLatin1(HelpTopic)); });
     f1->setContext(Qt::WidgetWithChildrenShortcut);
+    wireSheetButtons();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
@@ -141,6 +136,7 @@ bool frmTimesheet::start() {
 
     gettimesheet();
     ui.clearWait();
+    tmrQuitProg->timer().start();
     return true;
 }
 
@@ -207,10 +203,8 @@ void frmTimesheet::applyState() {
     const SheetState st = sheet_.state();
     const bool editable = st == SheetState::Editable;
     for (QPushButton* b : {cmdInsert, cmdDelete, cmdDeleteTimesheet, Command1}) b->setEnabled(editable);
-    if (st == SheetState::Authorised)
-        cmdAuthorise->setText(termCaption(s_.vocabTerm(16)));
-    else if (st != SheetState::NoSheet)
-        cmdAuthorise->setText(termCaption(s_.vocabTerm(15)));
+    if (st != SheetState::NoSheet) authoriseShows_ = authoriseTermFor(st);
+    cmdAuthorise->setText(authoriseCaption(s_, authoriseShows_));
     cmdAuthorise->setEnabled(s_.AllowPost && (editable || st == SheetState::Authorised));
 }
 
@@ -277,6 +271,7 @@ void frmTimesheet::leavePeriod() {
 }
 
 void frmTimesheet::closeEvent(QCloseEvent* e) {
+    tmrQuitProg->timer().stop();
     runGuarded(s_.errors(), [this] { sheet_.release(); }, Module);
     QWidget::closeEvent(e);
 }

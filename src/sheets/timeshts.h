@@ -2,12 +2,14 @@
 // The weekly timesheet screen frmTimesheet ("Standard Timesheet"): the employee and
 // period boxes, the sheet's lines in the grid and its day and week totals, shown
 // editable, authorised or read-only by the rules of WeeklySheet.
+#include "sheets/authorise.h"
 #include "sheets/timesheet_rules.h"
 
 #include <QDate>
 #include <QHash>
 #include <QModelIndex>
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -41,6 +43,8 @@ public:
     int column(const QString& objectName) const { return columns_.value(objectName, -1); }
     // Re-shows the header's totals and the grid's lines.
     void refreshSheet();
+    // The timer tmrQuitProg's warning, whose tick tests call in place of waiting.
+    SysLockWarning& sysLockWarning() { return *tmrQuitProg; }
 
     static constexpr const char* HelpTopic = "Entering Timesheets";
 
@@ -74,6 +78,11 @@ private:
     void lookupEmployee();
     void lookupPeriod();
 
+    // Authorise / Re-open, Copy Row, Print and the system-lock timer (timeshtsauthorise.cpp)
+    void wireSheetButtons();
+    void authoriseOrReopen();
+    void copyLine();
+
     void buildColumns();
     void applyState();
     void showTotals();
@@ -88,6 +97,8 @@ private:
     QDate CurrentDate;
     QHash<QString, int> columns_;
     bool leaving_ = false;
+    AuthoriseTerm authoriseShows_ = AuthoriseTerm::Authorise;   // what a click of cmdAuthorise does
+    std::unique_ptr<SysLockWarning> tmrQuitProg;
     QHash<QString, QString> toolTips_;   // the last tool tip of each code column
 
     QLineEdit* txtEmpCode = nullptr;

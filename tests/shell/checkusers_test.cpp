@@ -3,8 +3,11 @@
 #include "shell/checkusers.h"
 
 #include "data/programend.h"
+#include "data/syslock.h"
 #include "logonfixture.h"
 
+#include <QDialog>
+#include <QPushButton>
 
 using namespace qv;
 
@@ -127,6 +130,20 @@ TEST_F(Check, TheSystemLockAdmitsOnlyAnAdministrator) {
     EXPECT_THROW(checkusers(*s, QStringLiteral("NOBODY"), QStringLiteral("X")), ProgramEnded);
     EXPECT_EQ(quits, 2);
     EXPECT_FALSE(s->gooduser);
+
+    // an administrator releases the lock with its form; the user is admitted at once
+    s = openSession();
+    ASSERT_TRUE(checkusers(*s, QStringLiteral("admin"), QString::fromLatin1(DefaultAdminPassword)).found());
+    ui.expectDialog([](QDialog& d) {
+        QPushButton* release = static_cast<SysLockForm&>(d).lockButton();
+        EXPECT_EQ(release->text(), QStringLiteral("&Release System"));
+        release->click();
+        return d.result();
+    });
+    openSysLock(*s);
+    s = openSession();
+    EXPECT_TRUE(checkusers(*s, QStringLiteral("JSMITH"), QStringLiteral("SECRET")).found());
+    EXPECT_EQ(quits, 2);
 }
 
 } // namespace

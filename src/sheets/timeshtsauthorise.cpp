@@ -1,0 +1,45 @@
+// frmTimesheet's whole-sheet buttons: Authorise / Re-open, Copy Row and Print, and
+// the system-lock timer.
+#include "sheets/timeshts.h"
+
+#include "platform/session.h"
+#include "platform/store/alias.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/grid.h"
+
+#include <QPushButton>
+
+namespace qv {
+
+namespace {
+const QString Module = QStringLiteral("timeshts");
+} // namespace
+
+void frmTimesheet::wireSheetButtons() {
+    onSignal(cmdAuthorise, &QPushButton::clicked, s_.errors(), [this](bool) { authoriseOrReopen(); }, Module);
+    onSignal(Command1, &QPushButton::clicked, s_.errors(), [this](bool) { copyLine(); }, Module);
+    // opens the printing options once that screen is part of the program
+    cmdPrint->setEnabled(false);
+    tmrQuitProg = std::make_unique<SysLockWarning>(s_, this);
+}
+
+void frmTimesheet::authoriseOrReopen() {
+    if (!grdTime->leaveCell()) return;
+    authoriseClick(s_, sheet_, authoriseShows_);
+    if (sheet_.state() == SheetState::NoSheet) s_.alias(QStringLiteral("time_pri")).go(sheet_.header());   // gone: off every row
+    applyState();
+    refreshSheet();
+}
+
+void frmTimesheet::copyLine() {
+    if (sheet_.readOnly() || !grdTime->leaveCell()) return;
+    Alias& lines = s_.alias(QStringLiteral("time_sec"));
+    const qint64 recno = copyRow(s_, sheet_.header(), lines);
+    if (!recno) return;
+    grdTime->refresh();
+    lines.go(recno);
+    focusDepartment();
+    showTotals();
+}
+
+} // namespace qv
