@@ -32,6 +32,7 @@ QList<CascadeStep> ClientRules::cascade(const Alias& a) const {
 
 ClientScreen::ClientScreen(Session& s, QWidget* parent) : Clients(s, parent) {
     setTable(QStringLiteral("client"));
+    setSummaryHeaders(QStringLiteral("Code"), QStringLiteral("Name"));
     bindCodeBox(QStringLiteral("client"), QStringLiteral("clt_code"));
     nextButton()->setText(s.vocProject);
     okButton()->setText(withAccess(QStringLiteral("Exit"), QLatin1Char('x')));

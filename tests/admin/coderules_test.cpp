@@ -243,6 +243,8 @@ TEST_F(Rules, CascadesRemoveWhatTheyOwnAndNoMore) {
     EXPECT_EQ(count("actstaff", "prj_code = 'P2'"), 0);
     EXPECT_EQ(count("activity", "prj_code = 'P2'"), 1);
     EXPECT_EQ(p.text("prj_code"), "P1");   // the first project shown
+    ASSERT_TRUE(add(p, projects, "P2"));     // made again, it has its activities back
+    EXPECT_EQ(count("activity", "clt_code = 'ACME' AND prj_code = 'P2'"), 1);
 
     // The client: its projects, activities and allocations; budget months and grants stay.
     Alias& c = client("ACME");

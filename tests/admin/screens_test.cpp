@@ -72,6 +72,7 @@ struct Screens : test::AdminFixture {
 
 TEST_F(Screens, CodeEntryLocksTheScreenUntilTheCodeIsAccepted) {
     auto f = clients();
+    EXPECT_EQ(f->summaryGrid()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
     QWidget* name = child(*f, "Text2");
     f->newButton()->click();
     EXPECT_EQ(f->pages()->currentIndex(), 1);
