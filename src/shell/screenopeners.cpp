@@ -1,6 +1,10 @@
 #include "shell/screenopeners.h"
 
+#include "config/hwconfig.h"
+#include "config/user_voc.h"
 #include "data/new_dir.h"
+#include "data/rebuildreports.h"
+#include "data/reindex.h"
 #include "data/syslock.h"
 #include "data/usagelog.h"
 #include "platform/desktop/desktop.h"
@@ -69,6 +73,14 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("new_dir"), modal<NewDir>());
     o.add(QStringLiteral("syslock"), [](Session& s, MainWindow* w, const QVariant&) { openSysLock(s, w); });
     o.add(QStringLiteral("view_log"), [](Session& s, MainWindow* w, const QVariant&) { openUserAccessLog(s, w); });
+    o.add(QStringLiteral("reindex"), [](Session& s, MainWindow*, const QVariant&) { reindex(s); });
+    o.add(QStringLiteral("rebuild_reports"), [](Session& s, MainWindow*, const QVariant&) { rebuildReportFile(s); });
+
+    // Configuration
+    o.add(QStringLiteral("hw_utils"), [](Session& s, MainWindow* w, const QVariant& page) {
+        openConfiguration(s, page.isValid() ? page.toInt() : 1, w);
+    });
+    o.add(QStringLiteral("user_voc"), [](Session& s, MainWindow* w, const QVariant&) { openUserVoc(s, w); });
 
     // Administration: the menu's own procedures create these screens
     o.enable(QStringLiteral("clt_list"));
