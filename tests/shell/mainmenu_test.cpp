@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -168,6 +169,24 @@ TEST_F(Menu, BarWithoutItsScreenStaysDisabledForAnAdministrator) {
     EXPECT_TRUE(bars().isEnabled(popup::Help, 6));
     EXPECT_TRUE(bars().isEnabled(popup::Utilities, 10));   // new_dir exists
     EXPECT_FALSE(bars().choose(popup::File, 2));
+}
+
+TEST_F(Menu, LockSystemAndUserAccessLogOpenTheirForms) {
+    rights(true, false, true, true);
+    ScreenOpeners real;
+    registerScreenOpeners(real);
+    MainMenu m(*s, win.menus(), real, &win, [] {});
+    m.build();
+    m.narrow();
+    for (const auto& [bar, form] : {std::pair{6, "syslock"}, std::pair{12, "view_log"}}) {
+        EXPECT_TRUE(bars().isEnabled(popup::Utilities, bar)) << form;
+        ui.expectDialog([form = QLatin1String(form)](QDialog& d) {
+            EXPECT_EQ(d.objectName(), form);
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(bars().choose(popup::Utilities, bar)) << form;
+        ui.verify();
+    }
 }
 
 TEST_F(Menu, TimesheetBarsFollowTheConfiguredKindOfSheet) {
