@@ -75,7 +75,7 @@ void Database::openProgram(const QString& programFolder, bool create) {
     connName_ = QStringLiteral("qv_session_%1").arg(++connectionCounter);
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName_);
     db_.setDatabaseName(path);
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     if (!db_.open()) {
         const QString text = db_.lastError().text();
         db_ = QSqlDatabase();
