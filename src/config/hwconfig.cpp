@@ -1,6 +1,7 @@
 #include "config/hwconfig.h"
 
 #include "config/ole_err.h"
+#include "config/helptopic.h"
 #include "platform/session.h"
 #include "platform/ui/bound.h"
 
@@ -338,6 +339,7 @@ void HwConfig::cancel() {
 
 void openConfiguration(Session& s, int page, QWidget* parent) {
     HwConfig form(s, page, parent);
+    QObject::connect(&form, &HwConfig::helpRequested, &form, [&s](const QString& topic) { showHelpTopic(s, topic); });
     s.ui().execDialog(form);
 }
 
