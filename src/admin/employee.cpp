@@ -1,6 +1,7 @@
 #include "admin/employee.h"
 
 #include "data/password.h"
+#include "platform/desktop/desktop.h"
 #include "platform/session.h"
 #include "platform/store/alias.h"
 #include "platform/store/storeerror.h"
@@ -25,6 +26,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -747,6 +749,10 @@ void EmployeeForm::runLookup(QLineEdit* box, void (StaffDetails::*fn)(QWidget*))
 
 void employee(Session& s, QWidget* parent) {
     EmployeeForm form(s, parent);
+    QObject::connect(&form, &EmployeeForm::helpRequested, &form, [&s](const QString& topic) {
+        const QString page = topic.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".html");
+        desktopOpen(s, QUrl::fromLocalFile(QDir(s.programFolder).filePath(QStringLiteral("help/") + page)).toString());
+    });
     s.ui().execDialog(form);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/screenopeners.h"
 
+#include "admin/employee.h"
 #include "config/hwconfig.h"
 #include "config/user_voc.h"
 #include "data/new_dir.h"
@@ -85,6 +86,7 @@ void registerScreenOpeners(ScreenOpeners& o) {
     // Administration: the menu's own procedures create these screens
     o.enable(QStringLiteral("clt_list"));
     o.enable(QStringLiteral("act_list"));
+    o.add(QStringLiteral("employee"), [](Session& s, MainWindow* w, const QVariant&) { employee(s, w); });
 }
 
 } // namespace qv

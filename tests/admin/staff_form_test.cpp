@@ -2,6 +2,7 @@
 // boxes with their checks and look-ups, navigation, Find, the signature, closing.
 #include "data/password.h"
 #include "screens/finder.h"
+#include "shell/screenopeners.h"
 #include "staff_fixture.h"
 
 #include <QCheckBox>
@@ -327,6 +328,12 @@ TEST_F(Form, SignatureLoadsAndAnUnreadableFileKeepsTheOldOne) {
     ASSERT_TRUE(rules.save().saved);
     EXPECT_FALSE(QImage::fromData(stored("JOHN", "emp_sig").toByteArray()).isNull());
     EXPECT_EQ(ui.dialogPrompts.last(), "Get signature");
+}
+
+TEST(StaffMenu, TheStaffDetailsBarHasItsScreen) {
+    ScreenOpeners openers;
+    registerScreenOpeners(openers);
+    EXPECT_TRUE(openers.has("employee"));
 }
 
 TEST_F(Form, CloseLeavesCodeOrderAndTheLastRowShown) {
