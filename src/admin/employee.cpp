@@ -1,7 +1,7 @@
 #include "admin/employee.h"
 
 #include "data/password.h"
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/store/alias.h"
 #include "platform/store/storeerror.h"
@@ -26,7 +26,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -749,10 +748,7 @@ void EmployeeForm::runLookup(QLineEdit* box, void (StaffDetails::*fn)(QWidget*))
 
 void employee(Session& s, QWidget* parent) {
     EmployeeForm form(s, parent);
-    QObject::connect(&form, &EmployeeForm::helpRequested, &form, [&s](const QString& topic) {
-        const QString page = topic.toLower().replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".html");
-        desktopOpen(s, QUrl::fromLocalFile(QDir(s.programFolder).filePath(QStringLiteral("help/") + page)).toString());
-    });
+    connectHelp(s, &form);
     s.ui().execDialog(form);
 }
 
