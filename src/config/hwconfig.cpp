@@ -146,7 +146,7 @@ QWidget* HwConfig::datesPage(QWidget* page) {
     cboDateFormat->setCurrentText(dateFormatText(cfg_.text(QStringLiteral("cfg_datt"))));
     onSignal(cboDateFormat, &QComboBox::textActivated, s_.errors(), [this](const QString& text) {
         const QString code = dateFormatCode(text);
-        cfg_.replace(QStringLiteral("cfg_datt"), code);
+        write(QStringLiteral("cfg_datt"), code);
         s_.dates.format = DateSettings::formatFromCode(code);
     }, Module);
     rows.addWide(bind_->checkBox(QStringLiteral("chkcfg_cent"), QStringLiteral("Show full century in date"), cfg_,
@@ -218,7 +218,7 @@ QComboBox* HwConfig::yesNo(const QString& objectName, const QString& field) {
     box->setObjectName(objectName);
     box->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
     box->setCurrentIndex(cfg_.value(field).toBool() ? 0 : 1);
-    onSignal(box, &QComboBox::activated, s_.errors(), [this, field](int index) { cfg_.replace(field, index == 0); },
+    onSignal(box, &QComboBox::activated, s_.errors(), [this, field](int index) { write(field, index == 0); },
              Module);
     return box;
 }
@@ -270,9 +270,9 @@ QWidget* HwConfig::miscPage(QWidget* page) {
 
 void HwConfig::showActChanged(bool on) {
     // the pair is never stored with the sub-activity shown and the activity not
-    cfg_.replace(QStringLiteral("show_act"), on);
+    write(QStringLiteral("show_act"), on);
     if (!on) {
-        cfg_.replace(QStringLiteral("show_sub"), false);
+        write(QStringLiteral("show_sub"), false);
         if (BoundControl* sub = bind_->binding(chkShowSub_)) sub->refresh();
     }
     if (BoundControl* act = bind_->binding(chkShowAct_)) act->refresh();
@@ -310,7 +310,7 @@ void HwConfig::chooseFolder(const QString& field) {
     const QString dir = s_.ui().getDir(s_.programFolder, titles.value(field));
     // a cancelled choice leaves the setting as it was
     if (dir.isEmpty()) return;
-    cfg_.replace(field, dir);
+    write(field, dir);
     bind_->refresh();
 }
 
@@ -327,10 +327,31 @@ void HwConfig::ok() {
     accept();
 }
 
+QVariantMap HwConfig::changedHere() const {
+    // A field another session wrote meanwhile (the invoice counter) keeps its value:
+    // only what this form changed goes back.
+    QVariantMap back;
+    const DateSettings& dates = s_.dates;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        BoundControl* c = bind_->binding(w);
+        if (!c || c->widget() != w || !copy_.contains(c->field())) continue;
+        if (!sameValue(c->value(), copy_.value(c->field()), c->def(), dates)) back.insert(c->field(), copy_.value(c->field()));
+    }
+    for (const QString& f : written_)
+        if (copy_.contains(f)) back.insert(f, copy_.value(f));
+    return back;
+}
+
+void HwConfig::write(const QString& field, const QVariant& value) {
+    cfg_.replace(field, value);
+    written_.insert(field);
+}
+
 void HwConfig::cancel() {
-    {
+    const QVariantMap back = changedHere();
+    if (!back.isEmpty()) {
         WriteTransaction tx(cfg_.database());
-        cfg_.replace(copy_);
+        cfg_.replace(back);
         tx.commit();
     }
     bind_->refresh();

@@ -5,6 +5,7 @@
 #include "platform/ui/forms.h"
 
 #include <QDate>
+#include <QSet>
 #include <QVariantMap>
 
 class QCheckBox;
@@ -59,12 +60,17 @@ private:
     QLineEdit* folderRow(QVBoxLayout* rows, const QString& boxName, const QString& field, const QString& buttonName,
                          const QString& caption);
     void showLogo();
+    // Writes a field the form sets itself (not through a bound control).
+    void write(const QString& field, const QVariant& value);
+    // The copy's values of the fields this form changed.
+    QVariantMap changedHere() const;
     void showActChanged(bool on);
 
     Session& s_;
     Alias& cfg_;
     Bindings* bind_;
     QVariantMap copy_;   // the record as it was at opening, without the logo
+    QSet<QString> written_;
     QTabWidget* pgfConfig_ = nullptr;
     QLabel* imgLogo_ = nullptr;
     QComboBox* cboStart_ = nullptr;

@@ -128,7 +128,7 @@ TEST_F(Configuration, OkChecksTheWeekdayAndAppliesTheCenturyEitherWay) {
     }
 }
 
-TEST_F(Configuration, CancelWritesBackTheCopyButKeepsTheLogoAndTheSessionDateFormat) {
+TEST_F(Configuration, CancelWritesBackWhatTheFormChangedButKeepsTheLogoAndTheSessionDateFormat) {
     const QString name = stored(QStringLiteral("cfg_name")).toString();
     cfg().replace(QStringLiteral("cfg_datt"), QStringLiteral("B"));
     open(HwConfig::Company);
@@ -151,8 +151,15 @@ TEST_F(Configuration, CancelWritesBackTheCopyButKeepsTheLogoAndTheSessionDateFor
     ui.verify();
     EXPECT_FALSE(find<QLabel>("imgcmp_logo")->pixmap().isNull());
 
+    // invoicing in another session moves the counter meanwhile
+    Database other;
+    other.openProgram(folder.path());
+    other.exec(QStringLiteral("UPDATE main.config SET cfg_invl = 41"));
+    other.close();
+
     click("cmdCancel");
     EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(stored(QStringLiteral("cfg_invl")).toLongLong(), 41);
     EXPECT_EQ(stored(QStringLiteral("cfg_name")).toString(), name);
     EXPECT_EQ(stored(QStringLiteral("cfg_datt")).toString(), QStringLiteral("B"));
     EXPECT_EQ(s->dates.format, DateFormat::American);
