@@ -7,6 +7,7 @@
 #include "platform/store/storeerror.h"
 #include "platform/ui/bound.h"
 #include "platform/ui/grid.h"
+#include "screens/nav_btn.h"
 #include "screens/ole_err.h"
 
 #include <QCheckBox>
@@ -393,29 +394,37 @@ EmployeeForm::EmployeeForm(Session& s, QWidget* parent) : Dialog(parent), s_(s) 
     cmdDelete_ = button(QStringLiteral("cmdDelete"), QStringLiteral("&Delete"), this);
     cmdClose_ = button(QStringLiteral("cmdClose"), QStringLiteral("&Close"), this);
     cmdHelp_ = button(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this);
-    auto nav = [&](const char* name, const char* tip, const char* picture, const char* fallback) {
-        QPushButton* b = pictureButton(QLatin1String(name), QString(),
-                                       QDir(s_.programFolder).filePath(QLatin1String(picture)), this);
-        if (b->icon().isNull()) b->setText(QLatin1String(fallback));
-        b->setToolTip(QLatin1String(tip));
-        b->setAutoDefault(false);
-        return b;
-    };
-    QPushButton* cmdFirst = nav("cmdFirst", "Go to first record", "frsrec_s.bmp", "|<");
-    QPushButton* cmdPrev = nav("cmdPrev", "Go to previous record", "prvrec_s.bmp", "<");
-    QPushButton* cmdNext = nav("cmdNext", "Go to next record", "nxtrec_s.bmp", ">");
-    QPushButton* cmdLast = nav("cmdLast", "Go to last record", "lstrec_s.bmp", ">|");
+    // the class library's navigation bar, with the screen's own moves
+    auto* nav = new NavBtn(s_.errors(), s_.programFolder, this);
+    const struct {
+        const char* name;
+        const char* tip;
+        void (StaffDetails::*move)();
+    } moves[] = {{"First", "Go to first record", &StaffDetails::first},
+                 {"Prev", "Go to previous record", &StaffDetails::previous},
+                 {"Next", "Go to next record", &StaffDetails::next},
+                 {"Last", "Go to last record", &StaffDetails::last}};
+    for (const auto& m : moves) {
+        const QString name = QLatin1String(m.name);
+        nav->button(name)->setToolTip(QLatin1String(m.tip));
+        nav->setAction(name, [this, move = m.move] {
+            (rules_.get()->*move)();
+            moved();
+        });
+        browseOnly_ << nav->button(name);
+    }
     QPushButton* cmdFind = button(QStringLiteral("cmdFind"), QStringLiteral("Find ..."), this);
     cmdFind->setToolTip(QStringLiteral("Find Record"));
     for (QPushButton* b : {cmdAdd_, cmdEdit_, cmdDelete_, cmdHelp_, cmdFind}) b->setAutoDefault(false);
     setDefaultButton(cmdClose_);
     setCancelButton(cmdClose_);
-    browseOnly_ = {cmdDelete_, cmdClose_, cmdHelp_, cmdFirst, cmdPrev, cmdNext, cmdLast, cmdFind};
+    browseOnly_ << cmdDelete_ << cmdClose_ << cmdHelp_ << cmdFind;
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cmdAdd_, cmdEdit_, cmdDelete_}) buttons->addWidget(b);
     buttons->addStretch();
-    for (QPushButton* b : {cmdFirst, cmdPrev, cmdNext, cmdLast, cmdFind}) buttons->addWidget(b);
+    buttons->addWidget(nav);
+    buttons->addWidget(cmdFind);
     buttons->addStretch();
     buttons->addWidget(cmdClose_);
     buttons->addWidget(cmdHelp_);
@@ -435,10 +444,6 @@ EmployeeForm::EmployeeForm(Session& s, QWidget* parent) : Dialog(parent), s_(s) 
         Q_EMIT helpRequested(windowTitle());
         closeForm();
     }, Staff);
-    onSignal(cmdFirst, &QPushButton::clicked, e, [this](auto...) { rules_->first(); moved(); }, Staff);
-    onSignal(cmdPrev, &QPushButton::clicked, e, [this](auto...) { rules_->previous(); moved(); }, Staff);
-    onSignal(cmdNext, &QPushButton::clicked, e, [this](auto...) { rules_->next(); moved(); }, Staff);
-    onSignal(cmdLast, &QPushButton::clicked, e, [this](auto...) { rules_->last(); moved(); }, Staff);
     onSignal(cmdFind, &QPushButton::clicked, e, [this](auto...) { rules_->find(this); moved(); }, Staff);
     onSignal(pgfEmployee_, &QTabWidget::currentChanged, e, [this](int i) { pageChanged(i); }, Staff);
 

@@ -65,13 +65,13 @@ TEST_F(Form, BrowsingAndEditingStates) {
     EXPECT_EQ(w<QLineEdit>("txtHeading")->text(), "ADMIN ");   // the first row in code order
     EXPECT_EQ(b("cmdAdd")->text(), "&Add");
     EXPECT_EQ(b("cmdEdit")->text(), "&Edit");
-    const char* browseOnly[] = {"cmdDelete", "cmdClose", "cmdHelp", "cmdFirst", "cmdPrev", "cmdNext", "cmdLast",
+    const char* browseOnly[] = {"cmdDelete", "cmdClose", "cmdHelp", "First", "Prev", "Next", "Last",
                                 "cmdFind"};
     for (const char* n : browseOnly) EXPECT_TRUE(b(n)->isEnabled()) << n;
     const char* editOnly[] = {"txtCode", "cboTitle", "txtJobCode", "chkActive", "chkEmpAdmin", "txtPassword1",
                               "cmdSignature"};
     for (const char* n : editOnly) EXPECT_FALSE(w(n)->isEnabled()) << n;
-    EXPECT_EQ(b("cmdFirst")->toolTip(), "Go to first record");
+    EXPECT_EQ(b("First")->toolTip(), "Go to first record");
     EXPECT_EQ(b("cmdFind")->toolTip(), "Find Record");
     QTabWidget* pages = form->pages();
     EXPECT_EQ(pages->count(), 7);
@@ -347,7 +347,7 @@ TEST_F(Form, CloseLeavesCodeOrderAndTheLastRowShown) {
     QTest::mouseDClick(heading->viewport(), Qt::LeftButton, {},
                        QPoint(heading->sectionViewportPosition(1) + 5, heading->height() / 2));
     EXPECT_EQ(staff().order(), 2);
-    click("cmdLast");
+    click("Last");
     QStringList topics;
     QObject::connect(form.get(), &EmployeeForm::helpRequested, [&](const QString& t) { topics << t; });
     QTest::keyClick(form.get(), Qt::Key_F1);
