@@ -1,12 +1,8 @@
 #include "config/helptopic.h"
 
-#include "platform/desktop/desktop.h"
-#include "platform/session.h"
+#include "platform/desktop/helpviewer.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace qv {
 
@@ -18,11 +14,6 @@ QString helpPageName(const QString& topic) {
     return name + QStringLiteral(".html");
 }
 
-void showHelpTopic(Session& s, const QString& topic) {
-    const QDir help(QDir(s.programFolder).filePath(QStringLiteral("help")));
-    QString page = help.filePath(helpPageName(topic));
-    if (!QFileInfo::exists(page)) page = help.filePath(QStringLiteral("index.html"));
-    desktopOpen(s, QUrl::fromLocalFile(page).toString());
-}
+void showHelpTopic(Session& s, const QString& topic) { openHelp(s, topic); }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
-// The help page of a topic: help/<topic in lower case, words joined by '-'>.html
-// in the program folder, handed to the desktop; the contents page when absent.
+// The file name the help pages of the configuration forms follow: the topic in
+// lower case, words joined by '-', ".html"; showHelpTopic opens the topic in the
+// help viewer.
 #include <QString>
 
 namespace qv {

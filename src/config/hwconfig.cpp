@@ -2,6 +2,7 @@
 
 #include "config/ole_err.h"
 #include "config/helptopic.h"
+#include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/bound.h"
 
@@ -76,6 +77,8 @@ HwConfig::HwConfig(Session& s, int page, QWidget* parent)
     datesPage(qv::page(pgfConfig_, Dates));
     pathsPage(qv::page(pgfConfig_, DataPaths));
     miscPage(qv::page(pgfConfig_, MiscConfig));
+    // F1 on a page opens that page's topic, as Help does
+    for (int p = Company; p <= MiscConfig; ++p) setHelpTopic(qv::page(pgfConfig_, p), helpTopic(p));
 
     QPushButton* cmdOK = button(QStringLiteral("cmdOK"), QStringLiteral("&OK"), this);
     QPushButton* cmdCancel = button(QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"), this);

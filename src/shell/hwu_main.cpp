@@ -2,6 +2,7 @@
 
 #include "data/opendata.h"
 #include "data/programend.h"
+#include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
 #include "platform/ui/qtui.h"
@@ -61,6 +62,8 @@ bool hwu_main(Session& s, MainWindow& w, int splashPauseMs) {
         w.hide();
         return false;
     }
+    // 5. The help: F1 opens the topic in front; without a help folder it does nothing
+    installHelpKey(s, &w);
     w.showStatus({});
     // 10. The data layer
     try {

@@ -8,14 +8,12 @@
 #include "data/reindex.h"
 #include "data/syslock.h"
 #include "data/usagelog.h"
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
 #include "sheets/timeshts.h"
 #include "shell/about.h"
 
-#include <QDir>
-#include <QUrl>
 
 namespace qv {
 
@@ -52,8 +50,11 @@ ScreenOpener modal() {
 
 void registerScreenOpeners(ScreenOpeners& o) {
     // Help and the informational boxes
-    o.add(QStringLiteral("help"), [](Session& s, MainWindow*, const QVariant&) {
-        desktopOpen(s, QUrl::fromLocalFile(QDir(s.programFolder).filePath(QStringLiteral("help/index.html"))).toString());
+    // "Contents" (or no argument) and "Search" from the Help bars, otherwise a topic
+    o.add(QStringLiteral("help"), [](Session& s, MainWindow*, const QVariant& arg) {
+        const QString topic = arg.toString();
+        if (topic == QLatin1String("Search")) openHelpSearch(s);
+        else openHelp(s, topic == QLatin1String("Contents") ? QString() : topic);
     });
     o.add(QStringLiteral("aboutqvl"), modal<AboutQvl>());
     o.add(QStringLiteral("qvlonline"), modal<QvlOnline>());

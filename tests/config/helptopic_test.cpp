@@ -2,13 +2,23 @@
 #include "config/hwconfig.h"
 #include "config/user_voc.h"
 #include "data/programfolderfixture.h"
+#include "platform/desktop/helpviewer.h"
 #include "support/scriptedui.h"
 
-#include <QFileInfo>
-#include <QUrl>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace qv;
+
+namespace {
+
+HelpViewer* viewer() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<HelpViewer*>(w)) return v;
+    return nullptr;
+}
+
+} // namespace
 
 TEST(HelpTopics, EveryTopicOfTheFormsHasItsPageInTheProgramFolder) {
     EXPECT_EQ(helpPageName(QStringLiteral("Reindex \\ Compact Database")), QStringLiteral("reindex-compact-database.html"));
@@ -16,16 +26,14 @@ TEST(HelpTopics, EveryTopicOfTheFormsHasItsPageInTheProgramFolder) {
     test::ProgramFolderFixture folder;
     test::ScriptedUi ui;
     auto s = folder.session(ui);
-    QStringList opened;
-    s->shellOpen = [&](const QString& url) { opened << QUrl(url).toLocalFile(); };
     QStringList topics = {QString::fromLatin1(UserVoc::HelpTopic)};
     for (int page = 1; page <= 4; ++page) topics << HwConfig::helpTopic(page);
     for (const QString& topic : topics) {
         showHelpTopic(*s, topic);
-        ASSERT_FALSE(opened.isEmpty());
-        EXPECT_EQ(QFileInfo(opened.last()).fileName(), helpPageName(topic)) << topic.toStdString();
-        EXPECT_TRUE(QFileInfo::exists(opened.last())) << topic.toStdString();
+        ASSERT_NE(viewer(), nullptr);
+        EXPECT_EQ(viewer()->currentFile(), helpPageName(topic)) << topic.toStdString();
     }
     showHelpTopic(*s, QStringLiteral("No Such Topic"));
-    EXPECT_EQ(QFileInfo(opened.last()).fileName(), QStringLiteral("index.html"));
+    EXPECT_EQ(viewer()->currentFile(), QStringLiteral("index.html"));
+    delete viewer();
 }

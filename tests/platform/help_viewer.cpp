@@ -206,19 +206,21 @@ Q_SIGNALS:
     void helpRequested(const QString& topic);
 };
 
-// A control that gives F1 a meaning of its own.
-class OwnF1 : public QLineEdit {
+// A control or window that gives F1 a meaning of its own, taking the key as
+// handlers do by leaving the event accepted.
+template <typename Base>
+class OwnF1 : public Base {
 public:
+    using Base::Base;
     int presses = 0;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_F1) {
             ++presses;
-            e->accept();
             return;
         }
-        QLineEdit::keyPressEvent(e);
+        Base::keyPressEvent(e);
     }
 };
 
@@ -233,6 +235,8 @@ TEST_F(Help, HelpRequestedSignalsOpenTheirTopic) {
     connectHelp(s, &plain);
     Asker screen;
     connectHelp(s, &screen);
+    connectHelp(s, &screen);
+    EXPECT_EQ(screen.findChildren<QObject*>().size(), 1);   // connected once
     Q_EMIT screen.helpRequested(QStringLiteral("Employee Details"));
     ASSERT_TRUE(openViewer());
     EXPECT_EQ(openViewer()->currentFile(), QStringLiteral("timesheets.html"));
@@ -248,8 +252,7 @@ TEST_F(Help, F1OpensTheTopicOfTheScreenInFront) {
     auto* sheet = new QWidget;
     sheet->setWindowTitle(QStringLiteral("Standard Timesheet"));
     auto* box = new QLineEdit(sheet);
-    auto* own = new OwnF1;
-    own->setParent(sheet);
+    auto* own = new OwnF1<QLineEdit>(sheet);
     auto* page = new QWidget(sheet);
     setHelpTopic(page, QStringLiteral("Configuration"));
     auto* onPage = new QLineEdit(page);
@@ -275,24 +278,37 @@ TEST_F(Help, F1OpensTheTopicOfTheScreenInFront) {
     QTest::keyClick(own, Qt::Key_F1);
     EXPECT_EQ(own->presses, 1);
     EXPECT_EQ(openViewer()->currentFile(), QStringLiteral("index.html"));
+    OwnF1<QDialog> ownWindow;
+    auto* inOwn = new QLineEdit(&ownWindow);
+    ownWindow.show();
+    QTest::keyClick(inOwn, Qt::Key_F1);
+    EXPECT_EQ(ownWindow.presses, 1);
+    EXPECT_EQ(openViewer()->currentFile(), QStringLiteral("index.html"));
+    ownWindow.hide();
     // Shift+F1 is not the help key
     QTest::keyClick(box, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_EQ(openViewer()->currentFile(), QStringLiteral("index.html"));
 
-    // in a modal screen the viewer opens inside it, where it can be used
+    // over a modal screen the viewer is modal too, and outlives the screen
     QDialog dlg(&main);
     dlg.setWindowTitle(QStringLiteral("Employee Details"));
     auto* inDialog = new QLineEdit(&dlg);
-    HelpViewer* inside = nullptr;
+    Qt::WindowModality overDialog = Qt::NonModal;
     QTimer::singleShot(0, &dlg, [&] {
         inDialog->setFocus();
         QTest::keyClick(inDialog, Qt::Key_F1);
-        inside = dlg.findChild<HelpViewer*>();
+        if (openViewer()) overDialog = openViewer()->windowModality();
         dlg.reject();
     });
     dlg.exec();
-    ASSERT_TRUE(inside);
-    EXPECT_EQ(inside->currentFile(), QStringLiteral("timesheets.html"));
+    ASSERT_TRUE(openViewer());
+    EXPECT_EQ(overDialog, Qt::ApplicationModal);
+    EXPECT_EQ(openViewer()->currentFile(), QStringLiteral("timesheets.html"));
+    // and no longer modal once opened from the main window again
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F1);
+    EXPECT_EQ(openViewer()->windowModality(), Qt::NonModal);
+    EXPECT_EQ(openViewer()->parentWidget(), &main);
     ui.verify();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/desktop/helpviewer.h"
 
+#include "platform/desktop/desktop.h"
 #include "platform/session.h"
 
 #include <QApplication>
@@ -296,29 +297,31 @@ void HelpViewer::updateButtons() {
 
 namespace {
 
-// The viewer lives beside the main window, or inside the modal screen in front so
-// that it is not blocked by it; one viewer per such owner.
-HelpViewer* viewerFor(const QString& helpDir) {
-    QWidget* owner = QApplication::activeModalWidget();
-    if (!owner)
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
-                owner = w;
-                break;
-            }
-    const QList<HelpViewer*> open =
-        owner ? owner->findChildren<HelpViewer*>(Qt::FindDirectChildrenOnly) : QList<HelpViewer*>{};
-    if (!open.isEmpty()) return open.first();
-    if (!owner)
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* v = qobject_cast<HelpViewer*>(w); v && !v->parentWidget()) return v;
-    return new HelpViewer(helpDir, owner);
-}
-
+// One viewer, a window of the main window's. Over a modal screen it is modal
+// itself, so that it can be used at once and outlives a screen that its Help closes.
 HelpViewer* shownViewer(Session& s) {
     const HelpFolder folder = HelpFolder::ofProgram(s.programFolder);
     if (!folder.exists()) return nullptr;
-    HelpViewer* v = viewerFor(folder.dir());
+    HelpViewer* v = nullptr;
+    QWidget* main = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* h = qobject_cast<HelpViewer*>(w); h && !v) v = h;
+        if (qobject_cast<QMainWindow*>(w) && !main) main = w;
+    }
+    if (v && QFileInfo(v->helpDir()).absoluteFilePath() != QFileInfo(folder.dir()).absoluteFilePath()) {
+        v->close();   // the program folder changed
+        v = nullptr;
+    }
+    if (!v) {
+        v = new HelpViewer(folder.dir(), main);
+        v->setExternalOpener([&s](const QUrl& url) { desktopOpen(s, url.toString()); });
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    const Qt::WindowModality wanted = modal && modal != v ? Qt::ApplicationModal : Qt::NonModal;
+    if (v->windowModality() != wanted) {
+        v->hide();
+        v->setWindowModality(wanted);
+    }
     v->show();
     v->raise();
     v->activateWindow();
@@ -341,16 +344,21 @@ public:
     HelpKey(Session& s, QObject* owner) : QObject(owner), s_(s) {}
 
 protected:
-    // Acted on once the key has climbed to the window unaccepted, so a control or
-    // screen that gives F1 a meaning of its own keeps it.
+    // F1 that has climbed to the window unaccepted: the window's own handling goes
+    // first, so a screen that gives F1 a meaning of its own keeps it.
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (e->type() != QEvent::KeyPress) return false;
         const auto* k = static_cast<QKeyEvent*>(e);
         auto* w = qobject_cast<QWidget*>(obj);
-        if (k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier || !w || !w->isWindow()) return false;
-        if (qobject_cast<HelpViewer*>(w)) return true;
+        if (k->key() != Qt::Key_F1 || k->modifiers() != Qt::NoModifier || !w || !w->isWindow() ||
+            qobject_cast<HelpViewer*>(w))
+            return false;
+        e->accept();
+        static_cast<QObject*>(w)->event(e);
+        if (e->isAccepted()) return true;
         QWidget* focus = QApplication::focusWidget();
         openHelp(s_, helpTopicOf(focus && focus->window() == w ? focus : w));
+        e->accept();
         return true;
     }
 
@@ -375,7 +383,7 @@ HelpViewer* openHelpSearch(Session& s) {
 void connectHelp(Session& s, QObject* screen) {
     const QMetaObject* mo = screen->metaObject();
     const int signal = mo->indexOfSignal("helpRequested(QString)");
-    if (signal < 0) return;
+    if (signal < 0 || screen->findChild<HelpLink*>(QString(), Qt::FindDirectChildrenOnly)) return;
     auto* link = new HelpLink(s, screen);
     QObject::connect(screen, mo->method(signal), link,
                      link->metaObject()->method(link->metaObject()->indexOfSlot("open(QString)")));

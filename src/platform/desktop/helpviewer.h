@@ -69,9 +69,11 @@ public:
     // The search page, its box filled with words and searched when words are given.
     void showSearch(const QString& words = {});
 
+    QString helpDir() const { return folder_.dir(); }
     // The file name of the page shown, inside the help folder.
     QString currentFile() const;
-    // Links that leave the help folder (web, mail) go here.
+    // Links that leave the help folder (web, mail) go here; openHelp hands them to
+    // the desktop.
     void setExternalOpener(std::function<void(const QUrl&)> fn) { openExternal_ = std::move(fn); }
 
 private:
@@ -98,12 +100,13 @@ private:
 HelpViewer* openHelp(Session& s, const QString& topic);
 HelpViewer* openHelpSearch(Session& s);
 
-// Connects a screen's helpRequested(QString) signal, when it has one, to openHelp.
+// Connects a screen's helpRequested(QString) signal, when it has one, to openHelp;
+// once only.
 void connectHelp(Session& s, QObject* screen);
 
 // F1 anywhere in the program opens the topic of the control that has the focus
-// (helpTopicOf), unless a control takes the key itself. The filter lives as long as
-// owner and is installed on the application.
+// (helpTopicOf), unless a control or its window takes the key itself. The filter
+// lives as long as owner and is installed on the application.
 void installHelpKey(Session& s, QObject* owner);
 
 } // namespace qv

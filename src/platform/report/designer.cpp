@@ -1,5 +1,6 @@
 #include "platform/report/designer.h"
 
+#include "platform/desktop/helpviewer.h"
 #include "platform/report/preview.h"
 #include "platform/report/renderer.h"
 #include "platform/store/storeerror.h"
@@ -113,6 +114,7 @@ ReportDesigner::ReportDesigner(Ui& ui, LayoutDesign& design, ReportEvaluator& ev
     : QDialog(parent), ui_(ui), design_(design), evaluator_(evaluator), rows_(rows) {
     setObjectName(QStringLiteral("frmDesigner"));
     setWindowTitle(QStringLiteral("Report Designer - %1").arg(design.layout().name));
+    setHelpTopic(this, QStringLiteral("Report Designer"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
     // ---- the tool row -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "platform/report/preview.h"
 
+#include "platform/desktop/helpviewer.h"
 #include "platform/report/renderer.h"
 #include "platform/ui/ui.h"
 
@@ -39,6 +40,7 @@ ReportPreview::ReportPreview(const ReportRenderer& report, const QString& title,
     : QDialog(parent), report_(report) {
     setObjectName(QStringLiteral("frmPreview"));
     setWindowTitle(title.isEmpty() ? QStringLiteral("Print Preview") : title);
+    setHelpTopic(this, QStringLiteral("Print Preview"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
     auto* bar = new QHBoxLayout;
