@@ -14,7 +14,6 @@
 #include "sheets/timeshts.h"
 #include "shell/about.h"
 
-
 namespace qv {
 
 void ScreenOpeners::add(const QString& name, ScreenOpener fn) { openers_.insert(name, std::move(fn)); }
@@ -65,10 +64,7 @@ void registerScreenOpeners(ScreenOpeners& o) {
         const bool wasOpen = w->screen(QStringLiteral("frmTimesheet")) != nullptr;
         frmTimesheet* form = timeshts(s, *w);
         if (!form || wasOpen) return;
-        QObject::connect(form, &frmTimesheet::helpRequested, form, [&s](const QString&) {
-            const QString page = QDir(s.programFolder).filePath(QStringLiteral("help/entering-timesheets.html"));
-            desktopOpen(s, QUrl::fromLocalFile(page).toString());
-        });
+        connectHelp(s, form);
     });
 
     // Maintenance
