@@ -1,4 +1,5 @@
 #include "menufixture.h"
+#include "platform/desktop/helpviewer.h"
 #include "sheets/timeshts.h"
 
 #include <QMdiArea>
@@ -12,13 +13,11 @@ namespace {
 struct TimesheetFromTheMenu : test::MenuFixture {
     ScreenOpeners real;
     std::unique_ptr<MainMenu> main;
-    QStringList links;
     void SetUp() override {
         MenuFixture::SetUp();
         registerScreenOpeners(real);
         main = std::make_unique<MainMenu>(*s, win.menus(), real, &win, [] {});
         s->main_user = QStringLiteral("ADMIN");
-        s->shellOpen = [this](const QString& url) { links << url; };
     }
 };
 
@@ -33,8 +32,10 @@ TEST_F(TimesheetFromTheMenu, FileTimesheetsOpensOneWeeklySheetWithItsHelp) {
     ASSERT_TRUE(bars().choose(popup::File, 1));   // brought forward, not opened twice
     EXPECT_EQ(win.workspace()->subWindowList().size(), 1);
     form->findChild<QPushButton*>(QStringLiteral("cmdHelp"))->click();
-    ASSERT_EQ(links.size(), 1);
-    EXPECT_TRUE(links[0].endsWith(QStringLiteral("help/entering-timesheets.html")));
+    auto* help = win.findChild<HelpViewer*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->currentFile(), QStringLiteral("entering-timesheets.html"));
+    help->close();
     form->close();
 
     s->alias(QStringLiteral("config")).replace(QStringLiteral("time_type"), true);
