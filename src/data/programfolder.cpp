@@ -110,6 +110,8 @@ void makeProgramFolder(const QString& dir) {
     writeDictionary(db, dict);
     writeConfig(db, dict);
     db.createTable(Role::Program, dict.tableDef(QStringLiteral("REPORTS")), true);
+    // the catalogue's backup, from which "Rebuild Report File" restores it
+    db.exec(QStringLiteral("VACUUM main INTO ?"), {QDir(folder).filePath(QStringLiteral("reports.bak"))});
     copyDelivered(folder);
 
     const QString data = QDir(folder).filePath(QStringLiteral("DATA"));

@@ -34,6 +34,7 @@ protected:
     // The backup as a copy of the program database with these catalogue rows.
     void makeBackup(const QStringList& names) {
         setReports(names);
+        QFile::remove(folder.file(QLatin1String(ReportsBackup)));
         s->db().exec(QStringLiteral("VACUUM main INTO ?"), {folder.file(QLatin1String(ReportsBackup))});
     }
 
@@ -42,7 +43,16 @@ protected:
     std::unique_ptr<Session> s;
 };
 
+TEST_F(RebuildReports, TheInstalledFolderHasABackup) {
+    setReports({QStringLiteral("Added later")});
+    ui.expect(Complete).expect(Rebuilt);
+    rebuildReportFile(*s);
+    ui.verify();
+    EXPECT_EQ(reports(), QStringList{});   // the catalogue as it was delivered: empty
+}
+
 TEST_F(RebuildReports, AMissingOrUnreadableBackupLeavesTheCatalogueAsItWas) {
+    ASSERT_TRUE(QFile::remove(folder.file(QLatin1String(ReportsBackup))));
     setReports({QStringLiteral("Timesheet Summary"), QStringLiteral("Client List")});
     ui.expect(Unreadable, Button::Ok, QStringLiteral("Quorvella"), Icon::Stop);
     rebuildReportFile(*s);
