@@ -41,6 +41,7 @@ template <typename Box>
 ScreenOpener modal() {
     return [](Session& s, MainWindow* w, const QVariant&) {
         Box box(s, w);
+        connectHelp(s, &box);   // the boxes with a Help button ask for their topic
         s.ui().execDialog(box);
     };
 }
