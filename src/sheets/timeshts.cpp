@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -34,7 +35,6 @@ QLineEdit* totalBox(const QString& name, QWidget* parent) {
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
     box->setAlignment(Qt::AlignRight);
-    box->setMaximumWidth(70);
     return box;
 }
 
@@ -68,14 +68,15 @@ frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s)
     grdTime = new Grid(s_, s_.alias(QStringLiteral("time_sec")), this);
     grdTime->setObjectName(QStringLiteral("grdTime"));
 
-    auto* totals = new QHBoxLayout;
-    totals->addStretch();
-    for (int n = 0; n < 7; ++n) {
-        txtDayTot[n] = totalBox(QStringLiteral("txtDay%1Tot").arg(n + 1), this);
-        totals->addWidget(txtDayTot[n]);
-    }
-    txtWeekTot = totalBox(QStringLiteral("txtWeekTot"), this);
-    totals->addWidget(txtWeekTot);
+    // the totals stand under their grid columns
+    totalsRow_ = new QWidget(this);
+    for (int n = 0; n < 7; ++n) txtDayTot[n] = totalBox(QStringLiteral("txtDay%1Tot").arg(n + 1), totalsRow_);
+    txtWeekTot = totalBox(QStringLiteral("txtWeekTot"), totalsRow_);
+    totalsRow_->setFixedHeight(txtWeekTot->sizeHint().height());
+    QHeaderView* columnsHeader = grdTime->horizontalHeader();
+    connect(columnsHeader, &QHeaderView::sectionResized, this, [this] { placeTotals(); });
+    connect(columnsHeader, &QHeaderView::geometriesChanged, this, [this] { placeTotals(); });
+    connect(grdTime->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeTotals(); });
 
     cmdDeleteTimesheet = button(QStringLiteral("cmdDeleteTimesheet"), QStringLiteral("Delete &Timesheet"), this);
     cmdInsert = button(QStringLiteral("cmdInsert"), QStringLiteral("&Insert Row"), this);
@@ -95,7 +96,7 @@ frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(grdTime, 1);
-    layout->addLayout(totals);
+    layout->addWidget(totalsRow_);
     layout->addLayout(buttonRow({cmdDeleteTimesheet, cmdInsert, cmdDelete, Command1, cmdAuthorise, cmdPrint, cmdHelp,
                                  cmdSave}));
 }
@@ -211,6 +212,7 @@ void frmTimesheet::applyState() {
 void frmTimesheet::refreshSheet() {
     showTotals();
     grdTime->refresh();
+    placeTotals();
     update();
 }
 
@@ -218,6 +220,19 @@ void frmTimesheet::showTotals() {
     const SheetTotals t = sheet_.header() ? storedTotals(s_.db(), sheet_.header()) : SheetTotals{};
     for (int n = 0; n < 7; ++n) txtDayTot[n]->setText(QString::number(t.days[std::size_t(n)], 'f', 2));
     txtWeekTot->setText(QString::number(t.week, 'f', 2));
+}
+
+void frmTimesheet::placeTotals() {
+    QHeaderView* h = grdTime->horizontalHeader();
+    const int left = grdTime->viewport()->mapTo(this, QPoint(0, 0)).x() - totalsRow_->x();
+    auto place = [&](QLineEdit* box, const QString& col) {
+        const int c = column(col);
+        box->setVisible(c >= 0);
+        if (c < 0) return;
+        box->setGeometry(left + h->sectionViewportPosition(c), 0, h->sectionSize(c), totalsRow_->height());
+    };
+    for (int n = 0; n < 7; ++n) place(txtDayTot[n], QStringLiteral("colDay%1").arg(n + 1));
+    place(txtWeekTot, QStringLiteral("colTotals"));
 }
 
 void frmTimesheet::showPeriod() { txtWeekDate->setText(formatDate(CurrentDate, s_.dates)); }
@@ -268,6 +283,11 @@ void frmTimesheet::leavePeriod() {
     CurrentDate = cfg_.calendar.periodOf(typed);
     showPeriod();
     gettimesheet();
+}
+
+void frmTimesheet::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    placeTotals();
 }
 
 void frmTimesheet::closeEvent(QCloseEvent* e) {

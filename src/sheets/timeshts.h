@@ -59,6 +59,7 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     // the grid's cells and the row buttons (timeshtsgrid.cpp)
@@ -86,6 +87,7 @@ private:
     void buildColumns();
     void applyState();
     void showTotals();
+    void placeTotals();
     void leaveEmployee();
     void leavePeriod();
     void showPeriod();
@@ -108,6 +110,7 @@ private:
     Grid* grdTime = nullptr;
     QLineEdit* txtDayTot[7] = {};
     QLineEdit* txtWeekTot = nullptr;
+    QWidget* totalsRow_ = nullptr;
     QPushButton* cmdSave = nullptr;
     QPushButton* cmdHelp = nullptr;
     QPushButton* cmdDeleteTimesheet = nullptr;
