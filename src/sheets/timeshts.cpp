@@ -101,7 +101,11 @@ frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s)
                                  cmdSave}));
 }
 
-frmTimesheet::~frmTimesheet() = default;
+frmTimesheet::~frmTimesheet() {
+    // the grid outlives this object's members while QWidget takes its children down
+    disconnect(grdTime->horizontalHeader(), nullptr, this, nullptr);
+    disconnect(grdTime->horizontalScrollBar(), nullptr, this, nullptr);
+}
 
 bool frmTimesheet::start() {
     Ui& ui = s_.ui();
