@@ -99,7 +99,7 @@ TEST_F(OpeningSheet, SecondSessionSeesTheLockUntilTheFirstLeaves) {
     WeeklySheet again(*other);
     ui2.expect(Held);
     EXPECT_EQ(again.open(QStringLiteral("JB"), P), SheetState::HeldElsewhere);
-    s.reset();
+    s->db().close();   // the first session ends
     EXPECT_EQ(again.open(QStringLiteral("JB"), P), SheetState::Editable);
     ui2.verify();
 }
