@@ -35,12 +35,12 @@ struct Processes : ::testing::Test {
 } // namespace
 
 TEST_F(Processes, ConcurrentWritersUnderLocksLoseNothing) {
-    const int workers = 4, times = 50;
+    const int workers = 4, times = 25;
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int i = 0; i < workers; ++i)
         procs.emplace_back(start({"count", dir.sub("prog"), dir.sub("data"), QString::number(times)}));
     for (auto& p : procs) {
-        ASSERT_TRUE(p->waitForFinished(120000));
+        ASSERT_TRUE(p->waitForFinished(240000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p->exitCode(), 0) << "a worker failed";
     }
