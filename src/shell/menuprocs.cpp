@@ -90,7 +90,7 @@ void MenuProcs::restoreReportOrders(int activityOrder) {
     }
 }
 
-void MenuProcs::reportPrinting(bool fromIconMenu) {
+void MenuProcs::runReportEntry(const QString& mode, bool keepRange, int activityOrder) {
     const ReportCriteria saved = ReportCriteria::of(s_);
     s_.mRepName.clear();
     s_.mdayscale = QStringLiteral("Weekly");
@@ -99,26 +99,16 @@ void MenuProcs::reportPrinting(bool fromIconMenu) {
     struct Restore {
         Session& s;
         const ReportCriteria& c;
-        ~Restore() { c.restore(s, true); }
-    } restore{s_, saved};
-    open(QStringLiteral("reports"), QStringLiteral("File"));
-    restoreReportOrders(fromIconMenu ? 1 : 3);
+        bool keepRange;
+        ~Restore() { c.restore(s, keepRange); }
+    } restore{s_, saved, keepRange};
+    open(QStringLiteral("reports"), mode);
+    restoreReportOrders(activityOrder);
 }
 
-void MenuProcs::reportTemplates() {
-    const ReportCriteria saved = ReportCriteria::of(s_);
-    s_.mRepName.clear();
-    s_.mdayscale = QStringLiteral("Weekly");
-    s_.mFromDate = QDate();
-    s_.mToDate = QDate();
-    struct Restore {
-        Session& s;
-        const ReportCriteria& c;
-        ~Restore() { c.restore(s, false); }
-    } restore{s_, saved};
-    open(QStringLiteral("reports"), QStringLiteral("Utility"));
-    restoreReportOrders(1);
-}
+void MenuProcs::reportPrinting(bool fromIconMenu) { runReportEntry(QStringLiteral("File"), true, fromIconMenu ? 1 : 3); }
+
+void MenuProcs::reportTemplates() { runReportEntry(QStringLiteral("Utility"), false, 1); }
 
 void MenuProcs::workingTimeQuery() {
     Database& db = s_.db();

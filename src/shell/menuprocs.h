@@ -55,6 +55,8 @@ public:
 private:
     bool timeType() const;
     void restoreReportOrders(int activityOrder);
+    // A report entry: criteria emptied for the run and put back after it, then the orders.
+    void runReportEntry(const QString& mode, bool keepRange, int activityOrder);
 
     Session& s_;
     const ScreenOpeners& openers_;
