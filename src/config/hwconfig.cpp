@@ -1,7 +1,6 @@
 #include "config/hwconfig.h"
 
 #include "config/ole_err.h"
-#include "config/helptopic.h"
 #include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/bound.h"
@@ -363,7 +362,7 @@ void HwConfig::cancel() {
 
 void openConfiguration(Session& s, int page, QWidget* parent) {
     HwConfig form(s, page, parent);
-    QObject::connect(&form, &HwConfig::helpRequested, &form, [&s](const QString& topic) { showHelpTopic(s, topic); });
+    connectHelp(s, &form);
     s.ui().execDialog(form);
 }
 

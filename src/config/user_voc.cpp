@@ -1,6 +1,6 @@
 #include "config/user_voc.h"
 
-#include "config/helptopic.h"
+#include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/grid.h"
 
@@ -83,7 +83,7 @@ void UserVoc::keyPressEvent(QKeyEvent* e) {
 
 void openUserVoc(Session& s, QWidget* parent) {
     UserVoc form(s, parent);
-    QObject::connect(&form, &UserVoc::helpRequested, &form, [&s](const QString& topic) { showHelpTopic(s, topic); });
+    connectHelp(s, &form);
     s.ui().execDialog(form);
 }
 
