@@ -91,8 +91,10 @@ void Budgets::prepare() {
         }
         pageLayout_[p]->addWidget(g);
         grids_[p] = g;
+        // made once with the grid: every later show would add another connection
+        if (p == 0)
+            connect(g, &Grid::rowChanged, this, [this] { runGuarded(s_.errors(), [this] { projectMoved(); }); });
     }
-    connect(grids_[0], &Grid::rowChanged, this, [this] { runGuarded(s_.errors(), [this] { projectMoved(); }); });
 }
 
 void Budgets::projectMoved() {
