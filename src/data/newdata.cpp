@@ -4,6 +4,7 @@
 #include "data/indexcatalog.h"
 #include "data/loggedon.h"
 #include "data/opendata.h"
+#include "data/reindex.h"
 #include "platform/session.h"
 
 #include <QDir>
@@ -38,17 +39,6 @@ bool folderHoldsTable(const QString& folder, const QString& table) {
     }
     QSqlDatabase::removeDatabase(name);
     return found;
-}
-
-void unexpectedError(Session& s, const ErrorInfo& e) {
-    s.ui().messageBox(QStringLiteral("An unexpected error has occurred in the application\n"
-                                     "Error %1 in line %2 of module %3\n%4\n"
-                                     "Please contact Quorvella Technical Support.\n"
-                                     "Click on the <OK> button to continue working")
-                          .arg(e.number)
-                          .arg(e.line)
-                          .arg(e.module.toUpper(), e.message),
-                      Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Error"));
 }
 
 } // namespace
@@ -141,7 +131,7 @@ bool newdata(Session& s) {
     if (!indexed) {
         indexError.line = 9;
         ui.clearWait();
-        unexpectedError(s, indexError);
+        reportUnexpectedError(s, indexError, indexError.module.toUpper());
         opendata(s);
         throw AbandonOperation();
     }

@@ -123,18 +123,21 @@ ErrorHandler Reindex_Error(Session& s) {
                                                Buttons::RetryCancel, Icon::Stop, Button::Cancel, Title);
             return b == Button::Retry ? Resolution::Repeat : Resolution::Abandon;
         }
-        const QString where = e.step.isEmpty() ? e.module : QStringLiteral("%1 (%2)").arg(e.module, e.step);
-        s.ui().messageBox(QStringLiteral("An unexpected error has occurred in the application\n"
-                                         "Error %1 in line %2 of module %3\n"
-                                         "%4\n"
-                                         "Please contact Quorvella Technical Support.\n"
-                                         "Click on the <OK> button to continue working")
-                              .arg(e.number)
-                              .arg(e.line)
-                              .arg(where, e.message),
-                          Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Error"));
+        reportUnexpectedError(s, e, e.step.isEmpty() ? e.module : QStringLiteral("%1 (%2)").arg(e.module, e.step));
         return Resolution::Abandon;
     };
+}
+
+void reportUnexpectedError(Session& s, const ErrorInfo& e, const QString& where) {
+    s.ui().messageBox(QStringLiteral("An unexpected error has occurred in the application\n"
+                                     "Error %1 in line %2 of module %3\n"
+                                     "%4\n"
+                                     "Please contact Quorvella Technical Support.\n"
+                                     "Click on the <OK> button to continue working")
+                          .arg(e.number)
+                          .arg(e.line)
+                          .arg(where, e.message),
+                      Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Error"));
 }
 
 void fillActRefs(Session& s) {

@@ -18,6 +18,9 @@ void reindex(Session& s, const QString& caller = QStringLiteral("Menu"));
 // The run's own handler: Retry or Cancel while another session holds the data
 // folder (error 1705); any other error is reported and ends the run.
 ErrorHandler Reindex_Error(Session& s);
+// The box of an error that ends a run: its number, line, where (the module, with
+// the step when known) and message.
+void reportUnexpectedError(Session& s, const ErrorInfo& e, const QString& where);
 
 // The first line of the question put when others are logged on; loggedOn counts
 // the run's own session.
