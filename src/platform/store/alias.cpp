@@ -13,6 +13,12 @@ QVariant storedKey(const QVariant& v) {
     return v.isNull() ? QVariant(QString(QLatin1String(""))) : v;
 }
 
+QString whereClause(const QString& where) { return where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where; }
+
+QString andWhere(const QString& where, const QString& cond) {
+    return where.isEmpty() ? cond : where + QStringLiteral(" AND ") + cond;
+}
+
 } // namespace
 
 Predicate Predicate::equals(const QString& field, const QVariant& value) {
@@ -164,6 +170,19 @@ QVariantList Alias::keyValues(const Row& r) const {
     return v;
 }
 
+// A row's place in the order: its key columns and recno compared as one row value.
+QString Alias::keyCompare(const QString& op) const {
+    if (keyFields_.isEmpty()) return QStringLiteral("_recno %1 ?").arg(op);
+    QStringList cols, marks;
+    for (const auto& f : keyFields_) {
+        cols << keyExpr(f);
+        marks << QStringLiteral("?");
+    }
+    cols << QStringLiteral("_recno");
+    marks << QStringLiteral("?");
+    return QStringLiteral("(%1) %2 (%3)").arg(cols.join(QLatin1Char(',')), op, marks.join(QLatin1Char(',')));
+}
+
 bool Alias::windowValid() const { return !window_.empty() && windowStamp_ == db_.changeStamp(); }
 
 // Loads the window of rows that follow (or precede) `from` in the order.
@@ -171,22 +190,13 @@ bool Alias::fetchFrom(const Row* from, bool forward, bool inclusive) {
     QVariantList params;
     QString where = baseWhere(params);
     if (from) {
-        QStringList cols;
-        for (const auto& f : keyFields_) cols << keyExpr(f);
-        cols << QStringLiteral("_recno");
         const QString op = forward ? (inclusive ? QStringLiteral(">=") : QStringLiteral(">"))
                                    : (inclusive ? QStringLiteral("<=") : QStringLiteral("<"));
-        QStringList marks;
-        for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-        const QString cond = cols.size() == 1
-                                 ? QStringLiteral("_recno %1 ?").arg(op)
-                                 : QStringLiteral("(%1) %2 (%3)").arg(cols.join(QLatin1Char(',')), op, marks.join(QLatin1Char(',')));
-        where = where.isEmpty() ? cond : where + QStringLiteral(" AND ") + cond;
+        where = andWhere(where, keyCompare(op));
         params += keyValues(*from);
     }
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5")
-                            .arg(columns(), qualified_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                 orderBy(!forward))
+                            .arg(columns(), qualified_, whereClause(where), orderBy(!forward))
                             .arg(WindowSize);
     Statement q(db_, sql, params);
     window_.clear();
@@ -378,13 +388,11 @@ bool Alias::seek(const QVariantList& key, SeekMode mode) {
         conds << QStringLiteral("(%1) >= (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     }
     if (!conds.isEmpty()) {
-        const QString c = conds.join(QStringLiteral(" AND "));
-        where = where.isEmpty() ? c : where + QStringLiteral(" AND ") + c;
+        where = andWhere(where, conds.join(QStringLiteral(" AND ")));
         params += keyParams;
     }
-    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
-                            .arg(columns(), qualified_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                 orderBy(false));
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1").arg(columns(), qualified_, whereClause(where), orderBy(false));
     bool got = false;
     Row r;
     {
@@ -455,11 +463,7 @@ qint64 Alias::count() {
     checkOpen();
     QVariantList params;
     const QString where = baseWhere(params);
-    return db_
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2")
-                    .arg(qualified_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where),
-                params)
-        .toLongLong();
+    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(qualified_, whereClause(where)), params).toLongLong();
 }
 
 // ---- relations --------------------------------------------------------------------------------
@@ -700,8 +704,7 @@ QList<Alias::ViewRow> Alias::peekRows(qint64 offset, int limit) {
     const QString where = baseWhere(params);
     params << qint64(limit) << offset;
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
-                            .arg(columns(), qualified_, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where,
-                                 orderBy(false));
+                            .arg(columns(), qualified_, whereClause(where), orderBy(false));
     Statement q(db_, sql, params);
     QList<ViewRow> out;
     out.reserve(limit);
@@ -720,15 +723,7 @@ qint64 Alias::position() {
     checkOpen();
     if (!hasCurrent_ || eof_ || current_.recno == 0) return -1;
     QVariantList params;
-    QString where = baseWhere(params);
-    QStringList cols, marks;
-    for (const auto& f : keyFields_) cols << keyExpr(f);
-    cols << QStringLiteral("_recno");
-    for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-    const QString cond = cols.size() == 1
-                             ? QStringLiteral("_recno < ?")
-                             : QStringLiteral("(%1) < (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    where = where.isEmpty() ? cond : where + QStringLiteral(" AND ") + cond;
+    const QString where = andWhere(baseWhere(params), keyCompare(QStringLiteral("<")));
     params += keyValues(current_);
     return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(qualified_, where), params).toLongLong();
 }

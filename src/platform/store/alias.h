@@ -130,13 +130,13 @@ private:
     QString keyExpr(const QString& field) const;
     QString columns() const;
     bool fetchFrom(const Row* from, bool forward, bool inclusive);
-    bool loadSingle(const QString& where, const QVariantList& params, bool reverse);
     void setCurrent(const Row& r);
     void setEof(bool atEnd);
     void moved();
     Row readRow(Statement& q) const;
     int fieldIndex(const QString& field) const;
     QVariantList keyValues(const Row& r) const;
+    QString keyCompare(const QString& op) const;
     bool windowValid() const;
     void checkBuffered();
 
