@@ -87,12 +87,17 @@ bool AliasModel::moveTo(int row) {
 
 QVariant AliasModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
+    const GridColumn& c = columns_.at(std::size_t(index.column()));
+    const bool colour = role == Qt::BackgroundRole || role == Qt::ForegroundRole;
+    // The view asks for many roles per cell: only those shown read the row or run an expression.
+    if (colour ? !colours_
+               : c.picture ? role != Qt::DecorationRole
+                           : role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
+        return {};
     const Alias::ViewRow* r = rowAt(index.row());
     if (!r) return {};
-    const GridColumn& c = columns_.at(std::size_t(index.column()));
     const GridRow row(alias_.def(), *r);
-    if (role == Qt::BackgroundRole || role == Qt::ForegroundRole) {
-        if (!colours_) return {};
+    if (colour) {
         const RowColours rc = colours_(row);
         const QColor& col = role == Qt::BackgroundRole ? rc.background : rc.foreground;
         return col.isValid() ? QVariant(col) : QVariant();
@@ -100,7 +105,6 @@ QVariant AliasModel::data(const QModelIndex& index, int role) const {
     const FieldDef* f = fieldOf(index.column());
     const QVariant v = c.expression ? c.expression(row) : row.value(c.field);
     if (c.picture) {
-        if (role != Qt::DecorationRole) return {};
         QPixmap p;
         if (f && f->type == 'G') p.loadFromData(v.toByteArray());
         else if (!v.toString().trimmed().isEmpty()) p.load(v.toString().trimmed());
