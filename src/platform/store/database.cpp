@@ -33,6 +33,12 @@ bool processAlive(qint64 pid) {
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
+// SQLITE_BUSY / SQLITE_LOCKED: another session holds the file.
+StoreError engineError(int rc, const QString& text, const QString& sql) {
+    return StoreError(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? err::FileInUse : err::SqlError,
+                      text + QStringLiteral(" [") + sql.left(200) + QLatin1Char(']'));
+}
+
 QString hostName() {
     static const QString h = QSysInfo::machineHostName();
     return h;
@@ -57,13 +63,9 @@ QString Database::schema(Role r) {
 void Database::fail(const QSqlQuery& q, const QString& sql) const { failWith(q.lastError(), sql); }
 
 void Database::failWith(const QSqlError& e, const QString& sql) const {
-    const QString code = e.nativeErrorCode();
-    // SQLITE_BUSY / SQLITE_LOCKED: another session holds the file.
-    const int number = (code == QLatin1String("5") || code == QLatin1String("6")) ? err::FileInUse
-                                                                                   : err::SqlError;
     QString text = e.text().trimmed();
     if (text.isEmpty()) text = QStringLiteral("database error");
-    throw StoreError(number, text + QStringLiteral(" [") + sql.left(200) + QLatin1Char(']'));
+    throw engineError(e.nativeErrorCode().toInt(), text, sql);
 }
 
 void Database::openProgram(const QString& programFolder, bool create) {
@@ -250,8 +252,7 @@ sqlite3_stmt* Database::cachedStatement(const QString& sql, bool& owned) {
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(sqlite3_errmsg(handle()));
         sqlite3_finalize(st);
-        throw StoreError(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? err::FileInUse : err::SqlError,
-                         text + QStringLiteral(" [") + sql.left(200) + QLatin1Char(']'));
+        throw engineError(rc, text, sql);
     }
     if (it == statements_.end())
         statements_.insert(sql, st);
@@ -313,8 +314,7 @@ bool Statement::next() {
     if (rc == SQLITE_DONE) return false;
     const QString text = QString::fromUtf8(sqlite3_errmsg(db_.handle()));
     sqlite3_reset(st_);
-    throw StoreError(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? err::FileInUse : err::SqlError,
-                     text + QStringLiteral(" [") + sql_.left(200) + QLatin1Char(']'));
+    throw engineError(rc, text, sql_);
 }
 
 int Statement::columns() const { return sqlite3_column_count(st_); }
