@@ -270,71 +270,67 @@ void opendata(Session& s, bool mayReindex) {
     s.tempdir = initialTempdir();
     HandlerGuard guard(s.errors(), Open_Error(s));
     Database& db = s.db();
-    bool reindexed = !mayReindex;
 
-    for (;;) {
-        closeEverything(s);
+    closeEverything(s);
 
-        // 4. The configuration
-        bool haveConfig = false;
-        step(s, QStringLiteral("config"), [&] { haveConfig = openConfig(s); });
-        if (!haveConfig) {
-            s.filesopen = false;
-            s.ui().messageBox(QStringLiteral("The file CONFIG.DBF was not located\nPlease make this file available"),
-                              Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Error"));
-            endProgram(s);
-        }
-        step(s, QStringLiteral("settings"), [&] { readConfig(s); });
-        registerIndexCatalog(db);
+    // 4. The configuration
+    bool haveConfig = false;
+    step(s, QStringLiteral("config"), [&] { haveConfig = openConfig(s); });
+    if (!haveConfig) {
+        s.filesopen = false;
+        s.ui().messageBox(QStringLiteral("The file CONFIG.DBF was not located\nPlease make this file available"),
+                          Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Error"));
+        endProgram(s);
+    }
+    step(s, QStringLiteral("settings"), [&] { readConfig(s); });
+    registerIndexCatalog(db);
 
-        bool indexMissing = false;
-        auto open = [&](const OpenEntry& e, bool required) {
-            step(s, QStringLiteral("OpenFile ") + e.alias,
-                 [&] { indexMissing = OpenFile(s, e.file, e.alias, required) || indexMissing; });
-        };
-        const QList<OpenEntry>& order = openingOrder();
-        open(order.at(0), false);   // 5. logfile: its index is not required
-        step(s, QStringLiteral("vocab"), [&] { loadVocabulary(s); });
-        for (int i = 2; i < order.size(); ++i) {
-            const OpenEntry& e = order.at(i);
-            open(e, true);
-            if (e.alias == QLatin1String("charge") && s.hasAlias(e.alias))
-                step(s, QStringLiteral("charge rows"), [&] { rewriteCharges(s); });
-            if (e.alias == QLatin1String("expn_pri"))
-                step(s, QStringLiteral("expense relations"), [&] {
-                    relate(s, e.alias, QStringLiteral("expn_sec"),
-                           {QStringLiteral("emp_code"), QStringLiteral("exp_medate")}, QStringLiteral("employee1"));
-                });
-            if (e.alias == QLatin1String("time_pri")) {
-                step(s, QStringLiteral("timesheet relations"), [&] {
-                    relate(s, e.alias, QStringLiteral("time_sec"),
-                           {QStringLiteral("emp_code"), QStringLiteral("tim_wedate")}, QStringLiteral("employee"));
-                });
-                step(s, QStringLiteral("t_vals"), [&] { makeTotalsCursor(s); });
-            }
-        }
-
-        // 10. A missing index: the silent reindex, whose own opening (which does not
-        // reindex again) completes this one; after a failed reindex that opening is
-        // done too, and the error has been reported.
-        if (indexMissing) {
-            if (reindexed) reindexFailed(s);
-            try {
-                reindex(s, QStringLiteral("Program"));
-            } catch (const ProgramEnded&) {
-                throw;
-            } catch (const AbandonOperation&) {
-            }
-            return;
-        }
-
-        if (s.hasAlias(QStringLiteral("employee"))) step(s, QStringLiteral("ADMIN"), [&] { ensureAdmin(s); });
-        for (const QString& optional : {QStringLiteral("risks"), QStringLiteral("overseas")})
-            step(s, optional, [&] {
-                if (db.hasData() && db.tableExists(Role::Data, optional)) s.openAlias(optional);
+    bool indexMissing = false;
+    auto open = [&](const OpenEntry& e, bool required) {
+        step(s, QStringLiteral("OpenFile ") + e.alias,
+             [&] { indexMissing = OpenFile(s, e.file, e.alias, required) || indexMissing; });
+    };
+    const QList<OpenEntry>& order = openingOrder();
+    open(order.at(0), false);   // 5. logfile: its index is not required
+    step(s, QStringLiteral("vocab"), [&] { loadVocabulary(s); });
+    for (int i = 2; i < order.size(); ++i) {
+        const OpenEntry& e = order.at(i);
+        open(e, true);
+        if (e.alias == QLatin1String("charge") && s.hasAlias(e.alias))
+            step(s, QStringLiteral("charge rows"), [&] { rewriteCharges(s); });
+        if (e.alias == QLatin1String("expn_pri"))
+            step(s, QStringLiteral("expense relations"), [&] {
+                relate(s, e.alias, QStringLiteral("expn_sec"),
+                       {QStringLiteral("emp_code"), QStringLiteral("exp_medate")}, QStringLiteral("employee1"));
             });
+        if (e.alias == QLatin1String("time_pri")) {
+            step(s, QStringLiteral("timesheet relations"), [&] {
+                relate(s, e.alias, QStringLiteral("time_sec"),
+                       {QStringLiteral("emp_code"), QStringLiteral("tim_wedate")}, QStringLiteral("employee"));
+            });
+            step(s, QStringLiteral("t_vals"), [&] { makeTotalsCursor(s); });
+        }
+    }
+
+    // 10. A missing index: the silent reindex, whose own opening (which does not
+    // reindex again) completes this one; after a failed reindex that opening is
+    // done too, and the error has been reported.
+    if (indexMissing) {
+        if (!mayReindex) reindexFailed(s);
+        try {
+            reindex(s, QStringLiteral("Program"));
+        } catch (const ProgramEnded&) {
+            throw;
+        } catch (const AbandonOperation&) {
+        }
         return;
     }
+
+    if (s.hasAlias(QStringLiteral("employee"))) step(s, QStringLiteral("ADMIN"), [&] { ensureAdmin(s); });
+    for (const QString& optional : {QStringLiteral("risks"), QStringLiteral("overseas")})
+        step(s, optional, [&] {
+            if (db.hasData() && db.tableExists(Role::Data, optional)) s.openAlias(optional);
+        });
 }
 
 } // namespace qv
