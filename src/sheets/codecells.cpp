@@ -148,6 +148,12 @@ const CodeColumnSpec& codeColumnSpec(CodeColumn c) {
     return specs[0];
 }
 
+std::optional<CodeColumn> codeColumnNamed(const QString& objectName) {
+    for (const auto& s : specs)
+        if (objectName == QLatin1String(s.object)) return s.column;
+    return std::nullopt;
+}
+
 CodeLine CodeLine::fromAlias(const Alias& line) {
     CodeLine l;
     l.emp = line.text(QStringLiteral("emp_code"));

@@ -25,6 +25,8 @@ struct CodeColumnSpec {
     const char* fixedCaption; // the look-up caption when it is not the header caption
 };
 const CodeColumnSpec& codeColumnSpec(CodeColumn c);
+// The column whose object name this is; none for any other name.
+std::optional<CodeColumn> codeColumnNamed(const QString& objectName);
 
 // What the checks read of the line.
 struct CodeLine {

@@ -24,22 +24,6 @@ const QString Module = QStringLiteral("timeshts");
 const QString SearchTip = QStringLiteral("F2 or double-click with mouse to search");
 const QString HoursTip = QStringLiteral("Enter hours in format hrs.decimals (eg enter 1hr 30min as 1.50)");
 
-const struct {
-    const char* name;
-    CodeColumn column;
-} codeColumns[] = {
-    {"colDept", CodeColumn::Department},   {"colClient", CodeColumn::Client},
-    {"colProject", CodeColumn::Project},   {"colActivity", CodeColumn::Activity},
-    {"colSubActivity", CodeColumn::SubActivity}, {"colCharge", CodeColumn::Charge},
-    {"colOvertime", CodeColumn::Overtime},
-};
-
-std::optional<CodeColumn> codeColumnOf(const QString& name) {
-    for (const auto& c : codeColumns)
-        if (name == QLatin1String(c.name)) return c.column;
-    return std::nullopt;
-}
-
 // Day column n of colDay1 .. colDay7; 0 for any other.
 int dayOf(const QString& name) {
     if (!name.startsWith(QLatin1String("colDay"))) return 0;
@@ -60,7 +44,7 @@ GridColumn frmTimesheet::cellColumn(const QString& name, const QString& field, c
     g.field = field;
     g.header = header;
     Alias& lines = s_.alias(QStringLiteral("time_sec"));
-    if (const auto code = codeColumnOf(name)) {
+    if (const auto code = codeColumnNamed(name)) {
         const CodeColumn c = *code;
         g.format.upper = true;
         g.readOnlyWhen = [this, c](const GridRow& r) {
@@ -114,7 +98,7 @@ void frmTimesheet::enterCell(const QModelIndex& index) {
     const QString name = columnName(index.column());
     Alias& lines = s_.alias(QStringLiteral("time_sec"));
     QString status;
-    if (const auto c = codeColumnOf(name)) {
+    if (const auto c = codeColumnNamed(name)) {
         if (*c != CodeColumn::SubActivity) {
             s_.pbOK_To_Search = false;
             status = SearchTip;
@@ -161,7 +145,7 @@ QModelIndex frmTimesheet::redirectDay(const QModelIndex& entering) {
 void frmTimesheet::cellMenu(const QModelIndex& index, const QPoint& globalPos) {
     if (!index.isValid()) return;
     const QString name = columnName(index.column());
-    const auto code = codeColumnOf(name);
+    const auto code = codeColumnNamed(name);
     const int n = dayOf(name);
     const bool emptyNotes = name == QLatin1String("colNotes") &&
                             s_.alias(QStringLiteral("time_sec")).text(QStringLiteral("tim_notes")).trimmed().isEmpty();
