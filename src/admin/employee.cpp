@@ -6,6 +6,7 @@
 #include "platform/store/alias.h"
 #include "platform/store/storeerror.h"
 #include "platform/ui/bound.h"
+#include "platform/ui/fieldformat.h"
 #include "platform/ui/grid.h"
 #include "screens/nav_btn.h"
 #include "screens/ole_err.h"
@@ -581,13 +582,8 @@ void EmployeeForm::buildRights(QWidget* pg) {
         e->setObjectName(QLatin1String(name));
         e->setEchoMode(QLineEdit::Password);
         e->setStatusTip(QLatin1String(status));
-        e->setMaxLength(a.def().field(QStringLiteral("password"))->width);
         // typed in upper case, as the logon compares
-        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-            const int pos = e->cursorPosition();
-            e->setText(t.toUpper());
-            e->setCursorPosition(pos);
-        });
+        applyFormat(*e, *a.def().field(QStringLiteral("password")), TextFormat{{}, true}, s_.dates);
         editOnly_ << e;
         return e;
     };
