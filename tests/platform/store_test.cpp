@@ -197,6 +197,38 @@ TEST_F(StoreFixture, NavigationAcrossWindowsWithFilter) {
     EXPECT_EQ(a.value("emp_code").toString(), "E0");   // bof stands on the first row
 }
 
+TEST_F(StoreFixture, GoWithinTheReadWindowThenSkipKeepsTheOrder) {
+    {
+        WriteTransaction tx(db);
+        Alias a(db, "time_sec");
+        for (int i = 0; i < 20; ++i) a.append({{"emp_code", QString("E%1").arg(i % 4)}, {"tim_actref", i}});
+        tx.commit();
+    }
+    Alias a(db, "time_sec");
+    a.setOrder(1);
+    a.setFilter(Predicate::equals("emp_code", "E2"));
+    a.goTop();
+    a.skip(3);
+    const qint64 fourth = a.recno();
+    a.skip(-2);
+    a.go(fourth);   // a row of the window
+    ASSERT_TRUE(a.skip());
+    EXPECT_EQ(a.value("tim_actref").toLongLong(), 18);
+    a.goTop();
+    a.skip();
+    const qint64 second = a.recno();
+    a.replace("prj_code", "P");   // written: what was read ahead is stale
+    a.go(second);
+    ASSERT_TRUE(a.skip(2));
+    EXPECT_EQ(a.value("tim_actref").toLongLong(), 14);
+    a.goBottom();
+    const qint64 last = a.recno();
+    a.goTop();
+    a.go(last);
+    EXPECT_FALSE(a.skip());
+    EXPECT_TRUE(a.eof());
+}
+
 TEST_F(StoreFixture, TwoAliasesKeepTheirOwnPointers) {
     Alias a(db, "time_sec");
     a.append({{"emp_code", "A"}});

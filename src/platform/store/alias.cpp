@@ -337,7 +337,16 @@ bool Alias::go(qint64 recno) {
             ok = true;
         }
     }
-    window_.clear();
+    // A row of the window read ahead keeps the window: skips go on from there
+    // instead of reading it again (a report's group footers go back and forth).
+    bool kept = false;
+    if (ok && windowValid())
+        for (std::size_t i = 0; i < window_.size() && !kept; ++i)
+            if (window_[i].recno == recno) {
+                windowPos_ = i;
+                kept = true;
+            }
+    if (!kept) window_.clear();
     if (!ok) setEof(true);
     moved();
     return ok;
