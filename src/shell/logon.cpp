@@ -127,28 +127,25 @@ void FrmLogon::showLowerPart(bool changing) {
     }
 }
 
-void FrmLogon::ok() {
+bool FrmLogon::checkUser() {
     const UserCheck c = checkusers(s_, txtUserID_->text(), txtPassword_->text());
     if (c.found()) {
         user_ = c.recno;
-        logOn();
-    } else if (c.retry) {
-        txtUserID_->setFocus();
-    } else {
-        QDialog::done(QDialog::Rejected);
+        return true;
     }
+    if (c.retry)
+        txtUserID_->setFocus();
+    else
+        QDialog::done(QDialog::Rejected);
+    return false;
+}
+
+void FrmLogon::ok() {
+    if (checkUser()) logOn();
 }
 
 void FrmLogon::newPassword() {
-    const UserCheck c = checkusers(s_, txtUserID_->text(), txtPassword_->text());
-    if (c.found()) {
-        user_ = c.recno;
-        showLowerPart(true);
-    } else if (c.retry) {
-        txtUserID_->setFocus();
-    } else {
-        QDialog::done(QDialog::Rejected);
-    }
+    if (checkUser()) showLowerPart(true);
 }
 
 void FrmLogon::acceptNewPassword() {

@@ -27,6 +27,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // The user ID and password checked: true with user_ set; otherwise back to the
+    // user ID after Retry, or the form closed after Cancel.
+    bool checkUser();
     void ok();
     void newPassword();
     void acceptNewPassword();
