@@ -124,15 +124,14 @@ void relate(Session& s, const QString& parent, const QString& lines, const QStri
 
 void loadVocabulary(Session& s) {
     Database& db = s.db();
-    if (db.hasData() && db.tableExists(Role::Data, QStringLiteral("vocab"))) {
-        if (s.openAlias(QStringLiteral("vocab")).count() != vocabDefaults().size()) {
-            s.closeAlias(QStringLiteral("vocab"));
-            Crea_Voc(s);
-        }
-    } else {
+    const QString name = QStringLiteral("vocab");
+    // a table with another number of rows than the defaults is made afresh
+    if (!db.hasData() || !db.tableExists(Role::Data, name) || s.openAlias(name).count() != vocabDefaults().size()) {
+        if (s.hasAlias(name)) s.closeAlias(name);
         Crea_Voc(s);
+        s.openAlias(name);
     }
-    Alias& v = s.openAlias(QStringLiteral("vocab"));
+    Alias& v = s.alias(name);
     s.vocab.clear();
     for (v.goTop(); !v.eof(); v.skip()) s.vocab << v.padded(QStringLiteral("voc_curr"));
     v.goTop();
