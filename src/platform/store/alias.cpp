@@ -362,32 +362,8 @@ bool Alias::seek(const QVariantList& key, SeekMode mode) {
     QStringList conds;
     QVariantList keyParams;
     const int k = key.size();
-    for (int i = 0; i < k; ++i) {
-        const FieldDef* f = def_.field(keyFields_.at(i));
-        QVariant v = storedKey(f->toStored(key.at(i)));
-        const QString col = keyExpr(keyFields_.at(i));
-        const bool last = i == k - 1;
-        if (last && mode != SeekMode::Exact && f->type == 'C') {
-            const QString s = v.toString();
-            if (mode == SeekMode::Soft) {
-                conds << col + QStringLiteral(" >= ?");
-                keyParams << s;
-            } else {
-                conds << col + QStringLiteral(" >= ?") << col + QStringLiteral(" < ?");
-                keyParams << s << s + QChar(0xFFFF);
-            }
-        } else if (last && mode == SeekMode::Soft) {
-            conds << col + QStringLiteral(" >= ?");
-            keyParams << v;
-        } else {
-            conds << col + QStringLiteral(" = ?");
-            keyParams << v;
-        }
-    }
     if (mode == SeekMode::Soft && k > 1) {
         // the leading columns as a whole at or after the key
-        conds.clear();
-        keyParams.clear();
         QStringList cols, marks;
         for (int i = 0; i < k; ++i) {
             cols << keyExpr(keyFields_.at(i));
@@ -395,6 +371,24 @@ bool Alias::seek(const QVariantList& key, SeekMode mode) {
             keyParams << storedKey(def_.field(keyFields_.at(i))->toStored(key.at(i)));
         }
         conds << QStringLiteral("(%1) >= (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    } else {
+        for (int i = 0; i < k; ++i) {
+            const FieldDef* f = def_.field(keyFields_.at(i));
+            const QVariant v = storedKey(f->toStored(key.at(i)));
+            const QString col = keyExpr(keyFields_.at(i));
+            const bool last = i == k - 1;
+            if (last && mode == SeekMode::Soft) {
+                conds << col + QStringLiteral(" >= ?");
+                keyParams << v;
+            } else if (last && mode == SeekMode::Prefix && f->type == 'C') {
+                const QString t = v.toString();
+                conds << col + QStringLiteral(" >= ?") << col + QStringLiteral(" < ?");
+                keyParams << t << t + QChar(0xFFFF);
+            } else {
+                conds << col + QStringLiteral(" = ?");
+                keyParams << v;
+            }
+        }
     }
     if (!conds.isEmpty()) {
         where = andWhere(where, conds.join(QStringLiteral(" AND ")));
