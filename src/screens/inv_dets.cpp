@@ -34,7 +34,6 @@ InvDets::InvDets(Session& s, const QString& tsType, QWidget* parent)
             opts.readOnly = readOnly;
             const QString name = QStringLiteral("txt") + QString::fromLatin1(field);
             QLineEdit* e = bindings_->textBox(name, details, QString::fromLatin1(field), opts);
-            e->setReadOnly(readOnly);
             if (readOnly) e->setStyleSheet(QStringLiteral("color: blue;"));
             rows.addRow(QString::fromLatin1(caption), e);
             boxes_.append(e);
