@@ -42,12 +42,35 @@ QString readText(const QString& path) {
 
 QString plainText(const QString& html) { return QTextDocumentFragment::fromHtml(html).toPlainText(); }
 
-QString titleOf(const QString& path) {
+QString titleOf(const QString& html, const QString& path) {
     static const QRegularExpression title(QStringLiteral("<title[^>]*>(.*?)</title>"),
                                           QRegularExpression::CaseInsensitiveOption |
                                               QRegularExpression::DotMatchesEverythingOption);
-    const QString t = plainText(title.match(readText(path)).captured(1)).simplified();
+    const QString t = plainText(title.match(html).captured(1)).simplified();
     return t.isEmpty() ? QFileInfo(path).completeBaseName() : t;
+}
+
+struct PageText {
+    HelpPage page;
+    QString html;
+};
+
+// The folder's pages, the contents page first and the rest by title, each read once.
+QList<PageText> readPages(const QString& dir) {
+    QList<PageText> list;
+    const QStringList files =
+        QDir(dir).entryList({QStringLiteral("*.html")}, QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& f : files) {
+        const QString path = QDir(dir).filePath(f);
+        const QString html = readText(path);
+        list.append({{f, titleOf(html, path)}, html});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const PageText& a, const PageText& b) {
+        const bool ai = a.page.file == ContentsFile, bi = b.page.file == ContentsFile;
+        if (ai != bi) return ai;
+        return a.page.title.compare(b.page.title, Qt::CaseInsensitive) < 0;
+    });
+    return list;
 }
 
 QString normalised(const QString& topic) { return topic.simplified().toCaseFolded(); }
@@ -75,14 +98,7 @@ QString HelpFolder::contentsFile() const { return QDir(dir_).filePath(ContentsFi
 QList<HelpPage> HelpFolder::pages() const {
     QList<HelpPage> list;
     if (!exists()) return list;
-    const QStringList files =
-        QDir(dir_).entryList({QStringLiteral("*.html")}, QDir::Files | QDir::Readable, QDir::Name);
-    for (const QString& f : files) list.append({f, titleOf(QDir(dir_).filePath(f))});
-    std::stable_sort(list.begin(), list.end(), [](const HelpPage& a, const HelpPage& b) {
-        const bool ai = a.file == ContentsFile, bi = b.file == ContentsFile;
-        if (ai != bi) return ai;
-        return a.title.compare(b.title, Qt::CaseInsensitive) < 0;
-    });
+    for (const PageText& p : readPages(dir_)) list.append(p.page);
     return list;
 }
 
@@ -119,11 +135,12 @@ QList<HelpPage> HelpFolder::search(const QString& words) const {
     const QStringList wanted = words.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     QList<HelpPage> found;
     if (wanted.isEmpty()) return found;
-    for (const HelpPage& p : pages()) {
-        const QString text = p.title + QLatin1Char('\n') + plainText(readText(QDir(dir_).filePath(p.file)));
+    if (!exists()) return found;
+    for (const PageText& p : readPages(dir_)) {
+        const QString text = p.page.title + QLatin1Char('\n') + plainText(p.html);
         if (std::all_of(wanted.begin(), wanted.end(),
                         [&](const QString& w) { return text.contains(w, Qt::CaseInsensitive); }))
-            found.append(p);
+            found.append(p.page);
     }
     return found;
 }
