@@ -4,14 +4,12 @@
 #include "data/indexcatalog.h"
 #include "data/loggedon.h"
 #include "data/opendata.h"
+#include "data/probefile.h"
 #include "data/reindex.h"
 #include "platform/session.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
 #include <algorithm>
 
 namespace qv {
@@ -22,23 +20,10 @@ const QString Module = QStringLiteral("newdata");
 
 // Whether a folder's database holds a table, read without joining that folder.
 bool folderHoldsTable(const QString& folder, const QString& table) {
-    if (!Database::dataFileExists(folder)) return false;
-    const QString name = QStringLiteral("qv_probe_") + QUuid::createUuid().toString(QUuid::Id128);
-    bool found = false;
-    {
-        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        probe.setDatabaseName(QDir(folder).filePath(QLatin1String(Database::DataFile)));
-        probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (probe.open()) {
-            QSqlQuery q(probe);
-            q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"));
-            q.addBindValue(table);
-            found = q.exec() && q.next();
-        }
-        probe.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return found;
+    return Database::dataFileExists(folder) &&
+           probeHasRow(QDir(folder).filePath(QLatin1String(Database::DataFile)),
+                       QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
+                       {table});
 }
 
 } // namespace

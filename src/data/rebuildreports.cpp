@@ -1,13 +1,12 @@
 #include "data/rebuildreports.h"
 
 #include "data/indexcatalog.h"
+#include "data/probefile.h"
 #include "data/reindex.h"
 #include "platform/session.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QUuid>
 
 namespace qv {
 
@@ -54,22 +53,7 @@ bool reportsBackupReadable(const QString& programFolder) {
     const QString path = backupPath(programFolder);
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) return false;
-    // a connection of its own, read-only, so that probing never makes or changes the file
-    const QString name = QStringLiteral("qv_reportsbak_") + QUuid::createUuid().toString(QUuid::Id128);
-    bool ok = false;
-    {
-        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        probe.setDatabaseName(path);
-        probe.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (probe.open()) {
-            QSqlQuery q(probe);
-            ok = q.exec(QStringLiteral("SELECT COUNT(*) FROM reports")) && q.next();
-            q.finish();
-            probe.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
+    return probeHasRow(path, QStringLiteral("SELECT COUNT(*) FROM reports"));
 }
 
 bool restoreReportsFromBackup(Session& s) {
