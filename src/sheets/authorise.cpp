@@ -57,8 +57,7 @@ SheetState authoriseClick(Session& s, WeeklySheet& sheet, AuthoriseTerm shown) {
     if (!header.go(sheet.header())) {
         // deleted by another session since it was shown
         tx.commit();
-        sheet.release();
-        sheet.setState(SheetState::NoSheet);
+        sheet.gone();
         return sheet.state();
     }
     header.replace({{QStringLiteral("tim_complt"), QString()},

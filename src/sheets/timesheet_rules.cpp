@@ -297,6 +297,12 @@ SheetState WeeklySheet::open(const QString& emp, const QDate& period) {
     return state_;
 }
 
+void WeeklySheet::gone() {
+    release();
+    state_ = SheetState::NoSheet;
+    showHeader();
+}
+
 void WeeklySheet::showHeader() {
     if (!s_.hasAlias(TimePri)) return;
     Alias& header = s_.alias(TimePri);

@@ -114,6 +114,9 @@ public:
     bool lock();
     // Re-reads the state after another step changed the header (authorise, delete).
     void setState(SheetState st) { state_ = st; }
+    // The header is deleted (here or by another session): the lock goes, the state is
+    // NoSheet and the shared time_pri alias stands off every row, so no lines show.
+    void gone();
 
     SheetState state() const { return state_; }
     bool readOnly() const { return state_ != SheetState::Editable; }

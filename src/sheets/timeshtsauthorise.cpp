@@ -26,7 +26,6 @@ void frmTimesheet::wireSheetButtons() {
 void frmTimesheet::authoriseOrReopen() {
     if (!grdTime->leaveCell()) return;
     authoriseClick(s_, sheet_, authoriseShows_);
-    if (sheet_.state() == SheetState::NoSheet) s_.alias(QStringLiteral("time_pri")).go(sheet_.header());   // gone: off every row
     applyState();
     refreshSheet();
 }

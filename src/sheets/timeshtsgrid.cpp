@@ -196,9 +196,7 @@ void frmTimesheet::deleteLine() {
 void frmTimesheet::deleteSheet() {
     if (sheet_.readOnly() || !grdTime->leaveCell()) return;
     if (deleteTimesheet(s_, sheet_.header())) {
-        sheet_.release();
-        sheet_.setState(SheetState::NoSheet);
-        s_.alias(QStringLiteral("time_pri")).go(sheet_.header());   // gone: off every row, and no lines
+        sheet_.gone();
         applyState();
     }
     day = {};

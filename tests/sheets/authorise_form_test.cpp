@@ -102,6 +102,22 @@ TEST_F(SheetButtons, AuthorisedSheetReopensAndAuthorisesWhateverTheTerms) {
     }
 }
 
+TEST_F(SheetButtons, ReopenOfASheetDeletedElsewhereLeavesNoSheetAndNoLock) {
+    add("time_pri", {{"emp_code", "JB"}, {"tim_wedate", P0}, {"tim_complt", "C"}});
+    add("time_sec", {{"emp_code", "JB"}, {"tim_wedate", P0}, {"prj_code", "P1"}, {"tim_mon", 8}});
+    open();
+    ASSERT_EQ(form->sheet().state(), SheetState::Authorised);
+    const QString lock = headerLock(form->sheet().header());
+    db().exec("DELETE FROM data.time_pri");   // another session, since the sheet was shown
+
+    button("cmdAuthorise")->click();
+    EXPECT_EQ(form->sheet().state(), SheetState::NoSheet);
+    EXPECT_TRUE(db().lockHolder(lock).isEmpty());
+    EXPECT_EQ(form->grid()->gridModel().rowCount(), 0);   // the header's lines are not shown
+    EXPECT_FALSE(button("cmdAuthorise")->isEnabled());
+    expectRowButtons(false);
+}
+
 TEST_F(SheetButtons, CopyRowAddsTheLineBelowWithItsHoursInTheTotals) {
     add("time_pri", {{"emp_code", "JB"}, {"tim_wedate", P0}});
     add("time_sec", {{"emp_code", "JB"}, {"tim_wedate", P0}, {"dep_code", "D1"}, {"prj_code", "P1"}, {"tim_mon", 8}, {"tim_fri", 4.5},
