@@ -15,11 +15,7 @@ using AdminBars = MenuFixture;
 
 TEST_F(AdminBars, AdministrationBarsOpenTheScreensThatMakeCodes) {
     rights(true, false, true, true);
-    ScreenOpeners real;
-    registerScreenOpeners(real);
-    MainMenu m(*s, win.menus(), real, &win, [] {});
-    m.build();
-    m.narrow();
+    buildRealMenu();
     ASSERT_TRUE(bars().isEnabled(popup::Administration, 3));
     ASSERT_TRUE(bars().isEnabled(popup::Administration, 4));
 

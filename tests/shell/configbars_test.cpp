@@ -14,11 +14,7 @@ using ConfigBars = test::MenuFixture;
 
 TEST_F(ConfigBars, ConfigurationAndMaintenanceBarsRunTheirScreens) {
     rights(true, false, true, true);
-    ScreenOpeners real;
-    registerScreenOpeners(real);
-    MainMenu m(*s, win.menus(), real, &win, [] {});
-    m.build();
-    m.narrow();
+    buildRealMenu();
     using namespace popup;
     for (int n : {1, 3, 4, 5, 6}) EXPECT_TRUE(bars().isEnabled(Configuration, n)) << n;
     EXPECT_TRUE(bars().isEnabled(Utilities, 9));

@@ -158,11 +158,7 @@ TEST_F(Menu, BarsOpenTheirScreensWithTheirArguments) {
 
 TEST_F(Menu, BarWithoutItsScreenStaysDisabledForAnAdministrator) {
     rights(true, false, true, true);
-    ScreenOpeners none;
-    registerScreenOpeners(none);
-    MainMenu real(*s, win.menus(), none, &win, [] {});
-    real.build();
-    real.narrow();
+    buildRealMenu();
     EXPECT_FALSE(bars().isEnabled(popup::File, 2));   // the expense sheet comes with its own screen
     EXPECT_TRUE(bars().isEnabled(popup::File, 1));    // the weekly timesheet exists
     EXPECT_FALSE(bars().isEnabled(popup::Budgets, 1));
@@ -173,11 +169,7 @@ TEST_F(Menu, BarWithoutItsScreenStaysDisabledForAnAdministrator) {
 
 TEST_F(Menu, LockSystemAndUserAccessLogOpenTheirForms) {
     rights(true, false, true, true);
-    ScreenOpeners real;
-    registerScreenOpeners(real);
-    MainMenu m(*s, win.menus(), real, &win, [] {});
-    m.build();
-    m.narrow();
+    buildRealMenu();
     for (const auto& [bar, form] : {std::pair{6, "syslock"}, std::pair{12, "view_log"}}) {
         EXPECT_TRUE(bars().isEnabled(popup::Utilities, bar)) << form;
         ui.expectDialog([form = QLatin1String(form)](QDialog& d) {

@@ -10,6 +10,7 @@
 #include "support/scriptedui.h"
 
 #include <QStringList>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -57,6 +58,17 @@ struct MenuFixture : ::testing::Test {
     }
 
     MenuBar& bars() { return win.menus(); }
+
+    // The menu over the program's own screen openers, built and narrowed for the
+    // rights set: bars follow which screens really exist.
+    void buildRealMenu() {
+        registerScreenOpeners(realOpeners);
+        realMenu = std::make_unique<MainMenu>(*s, win.menus(), realOpeners, &win, [] {});
+        realMenu->build();
+        realMenu->narrow();
+    }
+    ScreenOpeners realOpeners;
+    std::unique_ptr<MainMenu> realMenu;
 };
 
 } // namespace qv::test
