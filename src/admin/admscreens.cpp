@@ -2,16 +2,16 @@
 
 #include "admin/acts.h"
 #include "admin/clients.h"
+#include "admin/dep_code.h"
 #include "admin/proj_det.h"
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
+#include "platform/ui/mainwindow.h"
 #include "screens/harnwick.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QUrl>
 
 namespace qv {
 
@@ -20,6 +20,8 @@ std::unique_ptr<AdmForm> createAdminScreen(Session& s, const QString& name, QWid
     if (name == QLatin1String("clt_list")) f = std::make_unique<ClientScreen>(s, parent);
     else if (name == QLatin1String("projscrn")) f = std::make_unique<ProjScreen>(s, parent);
     else if (name == QLatin1String("act_list")) f = std::make_unique<ActScreen>(s, parent);
+    else if (name == QLatin1String("dep_list")) f = std::make_unique<DepScreen>(s, parent);
+    else if (name == QLatin1String("job_list")) f = std::make_unique<JobScreen>(s, parent);
     else return createAdmForm(s, name, parent);
     f->setObjectName(name);
     return f;
@@ -28,15 +30,15 @@ std::unique_ptr<AdmForm> createAdminScreen(Session& s, const QString& name, QWid
 QPushButton* helpButton(Session& s, const std::function<QString()>& topic, QWidget* parent) {
     QPushButton* b = button(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), parent);
     b->setAutoDefault(false);
-    onSignal(b, &QPushButton::clicked, s.errors(), [&s, topic](bool) {
-        // The topic's page of the help folder, else the help's index.
-        const QDir help(QDir(s.programFolder).filePath(QStringLiteral("help")));
-        QString page = topic().toLower().replace(QRegularExpression(QStringLiteral("[^a-z0-9]+")), QStringLiteral("-"));
-        page = help.filePath(page + QStringLiteral(".html"));
-        if (!QFileInfo::exists(page)) page = help.filePath(QStringLiteral("index.html"));
-        desktopOpen(s, QUrl::fromLocalFile(page).toString());
-    });
+    onSignal(b, &QPushButton::clicked, s.errors(), [&s, topic](bool) { openHelp(s, topic()); });
     return b;
+}
+
+QWidget* bringForward(MainWindow* w, const QString& objectName) {
+    QWidget* open = w ? w->screen(objectName) : nullptr;
+    if (auto* sub = open ? qobject_cast<QMdiSubWindow*>(open->parentWidget()) : nullptr)
+        w->workspace()->setActiveSubWindow(sub);
+    return open;
 }
 
 } // namespace qv

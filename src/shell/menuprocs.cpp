@@ -178,7 +178,7 @@ void MenuProcs::functionScreen() {
     Alias& job = s_.alias(QStringLiteral("job"));
     job.clearFilter();
     job.goTop();
-    auto screen = createAdmForm(s_, QStringLiteral("job_list"), window_);
+    auto screen = createAdminScreen(s_, QStringLiteral("job_list"), window_);
     screen->setSummarySource(job, QStringLiteral("job_code"), QStringLiteral("job_title"));
     s_.ui().execDialog(*screen);
 }
@@ -187,7 +187,7 @@ void MenuProcs::departmentScreen() {
     Alias& department = s_.alias(QStringLiteral("department"));
     department.clearFilter();
     department.goTop();
-    auto screen = createAdmForm(s_, QStringLiteral("dep_list"), window_);
+    auto screen = createAdminScreen(s_, QStringLiteral("dep_list"), window_);
     screen->setSummarySource(department, QStringLiteral("dep_code"), QStringLiteral("dep_title"));
     s_.ui().execDialog(*screen);
 }

@@ -1,6 +1,9 @@
 #include "shell/screenopeners.h"
 
 #include "admin/employee.h"
+#include "admin/quals.h"
+#include "admin/rates.h"
+#include "admin/stages.h"
 #include "config/hwconfig.h"
 #include "config/user_voc.h"
 #include "data/new_dir.h"
@@ -84,7 +87,14 @@ void registerScreenOpeners(ScreenOpeners& o) {
     // Administration: the menu's own procedures create these screens
     o.enable(QStringLiteral("clt_list"));
     o.enable(QStringLiteral("act_list"));
+    o.enable(QStringLiteral("dep_list"));
+    o.enable(QStringLiteral("job_list"));
     o.add(QStringLiteral("employee"), [](Session& s, MainWindow* w, const QVariant&) { employee(s, w); });
+    o.add(QStringLiteral("rates"), [](Session& s, MainWindow* w, const QVariant& page) {
+        openRates(s, page.isValid() ? page.toInt() : 1, w);
+    });
+    o.add(QStringLiteral("quals"), [](Session& s, MainWindow* w, const QVariant&) { quals(s, w); });
+    o.add(QStringLiteral("stages"), [](Session& s, MainWindow* w, const QVariant&) { stages(s, w); });
 }
 
 } // namespace qv

@@ -92,6 +92,7 @@ QVariant AliasModel::data(const QModelIndex& index, int role) const {
     // The view asks for many roles per cell: only those shown read the row or run an expression.
     if (colour ? !colours_
                : c.picture ? role != Qt::DecorationRole
+               : c.tick    ? role != Qt::CheckStateRole
                            : role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole)
         return {};
     const Alias::ViewRow* r = rowAt(index.row());
@@ -104,6 +105,7 @@ QVariant AliasModel::data(const QModelIndex& index, int role) const {
     }
     const FieldDef* f = fieldOf(index.column());
     const QVariant v = c.expression ? c.expression(row) : row.value(c.field);
+    if (c.tick) return v.toBool() ? Qt::Checked : Qt::Unchecked;
     if (c.picture) {
         QPixmap p;
         if (f && f->type == 'G') p.loadFromData(v.toByteArray());
@@ -139,17 +141,19 @@ Qt::ItemFlags AliasModel::flags(const QModelIndex& index) const {
     const FieldDef* f = fieldOf(index.column());
     if (f && !c.readOnly && !c.picture && f->type != 'G') {
         const Alias::ViewRow* r = c.readOnlyWhen ? rowAt(index.row()) : nullptr;
-        if (!r || !c.readOnlyWhen(GridRow(alias_.def(), *r))) fl |= Qt::ItemIsEditable;
+        if (!r || !c.readOnlyWhen(GridRow(alias_.def(), *r))) fl |= c.tick ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
     }
     return fl;
 }
 
 bool AliasModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+    const bool tick = role == Qt::CheckStateRole && (flags(index) & Qt::ItemIsUserCheckable);
+    if (!tick && (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))) return false;
     const FieldDef* f = fieldOf(index.column());
     bool ok = true;
-    const QVariant v = value.typeId() == QMetaType::QString ? fieldValue(value.toString(), *f, session_.dates, &ok)
-                                                           : value;
+    const QVariant v = tick ? QVariant(value.toInt() == Qt::Checked)
+                     : value.typeId() == QMetaType::QString ? fieldValue(value.toString(), *f, session_.dates, &ok)
+                                                             : value;
     if (!ok) return false;
     bool written = false;
     runGuarded(session_.errors(), [&] {
@@ -157,6 +161,7 @@ bool AliasModel::setData(const QModelIndex& index, const QVariant& value, int ro
         if (sameValue(alias_.value(f->name), v, *f, session_.dates)) return;
         alias_.replace(f->name, v);
         written = true;
+        if (alias_.orderFields().contains(f->name, Qt::CaseInsensitive)) resorted_ = alias_.recno();
     }, f->name);
     if (!written) return false;
     pages_.clear();
@@ -336,6 +341,23 @@ void Grid::refresh() {
 }
 
 void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    if (const qint64 recno = model_->takeResorted()) {
+        // The row's order key changed: it takes its new place and the cursor goes with it.
+        const int col = currentIndex().isValid() ? currentIndex().column() : 0;
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        runGuarded(session_.errors(), [&] {
+            if (alias().eof() || alias().recno() != recno) alias().go(recno);
+        });
+        model_->refresh();
+        const int row = model_->currentRow();
+        if (row < 0) return;
+        int to = col;
+        if (hint == QAbstractItemDelegate::EditNextItem) to = std::min(col + 1, model_->columnCount() - 1);
+        else if (hint == QAbstractItemDelegate::EditPreviousItem) to = std::max(col - 1, 0);
+        setCurrentIndex(model_->index(row, to));
+        scrollTo(currentIndex());
+        return;
+    }
     QTableView::closeEditor(editor, hint);
     if (pendingRefresh_ && state() != QAbstractItemView::EditingState)
         QTimer::singleShot(0, this, &Grid::refresh);
@@ -382,6 +404,8 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
         }
         Q_EMIT rowChanged(current.row());
     }
+    const QString status = statusOf(current.column());
+    if (!status.isEmpty()) setStatusTip(status);
     if (redirect_) {
         const QModelIndex to = redirect_(current);
         if (to.isValid() && to != current) {
@@ -393,6 +417,11 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
         }
     }
     Q_EMIT cellEntered(current);
+}
+
+QString Grid::statusOf(int column) const {
+    if (column < 0 || column >= model_->columnCount()) return {};
+    return model_->column(column).status;
 }
 
 void Grid::runLookup(const QModelIndex& index) {

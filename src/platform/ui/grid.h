@@ -47,6 +47,10 @@ struct GridColumn {
     std::function<void()> lookup = {};
     // Read-only on the rows for which it holds (a locked line's codes).
     std::function<bool(const GridRow&)> readOnlyWhen = {};
+    // A logical field shown as a tick box in every row, ticked by a click or Space.
+    bool tick = false;
+    // The status-bar text while the cursor is in the column.
+    QString status = {};
 };
 
 struct RowColours {
@@ -84,6 +88,12 @@ public:
     // Re-reads the rows: a reset when their number changed, else the shown rows afresh.
     // Returns true when it reset.
     bool refresh(bool allowReset = true);
+    // The record whose order key the last write changed (0 when none); cleared by reading.
+    qint64 takeResorted() {
+        const qint64 r = resorted_;
+        resorted_ = 0;
+        return r;
+    }
     // Pages read from the store since the last call, for tests of the windowing.
     int takePagesRead() {
         const int n = pagesRead_;
@@ -102,6 +112,7 @@ private:
     mutable QHash<int, QList<Alias::ViewRow>> pages_;
     mutable QList<int> pageOrder_;   // least recently read first
     mutable int pagesRead_ = 0;
+    qint64 resorted_ = 0;
 };
 
 class Grid : public QTableView, public EditTarget {
@@ -159,6 +170,7 @@ private:
     AliasModel* model_;
     std::function<QModelIndex(const QModelIndex&)> redirect_;
     std::function<void(const QModelIndex&, const QPoint&)> contextMenu_;
+    QString statusOf(int column) const;
     bool refusing_ = false;      // a leave was just refused: the click that caused it is dropped
     bool pendingRefresh_ = false;
     bool leaving_ = false;       // a checked leave is under way: its focus change is not checked again
