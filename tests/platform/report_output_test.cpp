@@ -160,7 +160,7 @@ TEST(ReportOutput, RenderedPageMatchesTheGoldenImage) {
         QPainter p(&page);
         r.renderPage(p, 1);
     }
-    const QString golden = QFileInfo(QStringLiteral(__FILE__)).dir().filePath("data/report_golden.png");
+    const QString golden = QDir(QStringLiteral(QV_PLATFORM_TEST_DATA)).filePath("report_golden.png");
     if (qEnvironmentVariableIsSet("QV_UPDATE_GOLDEN")) {
         ASSERT_TRUE(page.save(golden));
     }
