@@ -440,11 +440,8 @@ EmployeeForm::EmployeeForm(Session& s, QWidget* parent) : Dialog(parent), s_(s) 
     onSignal(cmdEdit_, &QPushButton::clicked, e, [this](auto...) { editOrCancel(); }, Staff);
     onSignal(cmdDelete_, &QPushButton::clicked, e, [this](auto...) { deleteRow(); }, Staff);
     onSignal(cmdClose_, &QPushButton::clicked, e, [this](auto...) { closeForm(); }, Staff);
-    // Help closes the screen too
-    onSignal(cmdHelp_, &QPushButton::clicked, e, [this](auto...) {
-        Q_EMIT helpRequested(windowTitle());
-        closeForm();
-    }, Staff);
+    // the help opens beside the screen, which stays
+    onSignal(cmdHelp_, &QPushButton::clicked, e, [this](auto...) { Q_EMIT helpRequested(windowTitle()); }, Staff);
     onSignal(cmdFind, &QPushButton::clicked, e, [this](auto...) { rules_->find(this); moved(); }, Staff);
     onSignal(pgfEmployee_, &QTabWidget::currentChanged, e, [this](int i) { pageChanged(i); }, Staff);
 

@@ -2,6 +2,7 @@
 
 #include "platform/session.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -408,6 +409,8 @@ FinderResult Finder::result() const {
 
 FinderResult finder(Session& s, const FinderRequest& r, QWidget* parent) {
     Finder f(s, r, parent);
+    // beside the box or cell it was asked from
+    if (QWidget* from = QApplication::focusWidget(); from && from->window() != &f) setAnchor(&f, from);
     s.ui().execDialog(f);
     // whatever closed the form, the current row is the choice
     if (f.currentRow() >= 0) s.alias(f.list().alias).go(f.result().recno);

@@ -289,20 +289,33 @@ TEST_F(Help, F1OpensTheTopicOfTheScreenInFront) {
     QTest::keyClick(box, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_EQ(openViewer()->currentFile(), QStringLiteral("index.html"));
 
-    // over a modal screen the viewer is modal too, and outlives the screen
+    // over a modal screen the viewer blocks nothing: it is a window of that screen's,
+    // which stays shown and modal; it outlives the screen, back on the main window
     QDialog dlg(&main);
     dlg.setWindowTitle(QStringLiteral("Employee Details"));
     auto* inDialog = new QLineEdit(&dlg);
-    Qt::WindowModality overDialog = Qt::NonModal;
+    Qt::WindowModality overDialog = Qt::ApplicationModal;
+    QWidget* viewerParent = nullptr;
+    QWidget* modalWithViewer = nullptr;
+    bool dialogShown = false;
     QTimer::singleShot(0, &dlg, [&] {
         inDialog->setFocus();
         QTest::keyClick(inDialog, Qt::Key_F1);
-        if (openViewer()) overDialog = openViewer()->windowModality();
+        if (openViewer()) {
+            overDialog = openViewer()->windowModality();
+            viewerParent = openViewer()->parentWidget();
+        }
+        modalWithViewer = QApplication::activeModalWidget();
+        dialogShown = dlg.isVisible();
         dlg.reject();
     });
     dlg.exec();
     ASSERT_TRUE(openViewer());
-    EXPECT_EQ(overDialog, Qt::ApplicationModal);
+    EXPECT_EQ(overDialog, Qt::NonModal);
+    EXPECT_EQ(viewerParent, &dlg);
+    EXPECT_EQ(modalWithViewer, &dlg);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(openViewer()->parentWidget(), &main);
     EXPECT_EQ(openViewer()->currentFile(), QStringLiteral("timesheets.html"));
     // and no longer modal once opened from the main window again
     box->setFocus();

@@ -168,6 +168,43 @@ TEST_F(BoundFixture, WidthMaskAndUpperCase) {
     EXPECT_EQ(stored("ABCDEFGH", "emp_start").toDate(), QDate(2026, 3, 1));
 }
 
+TEST_F(BoundFixture, BoxesFitTheirFieldAndNumbersShowInTheirFormatOnceLeft) {
+    QLineEdit* code = put(bind->textBox("txtCode", *staff, "emp_code"));     // C 8
+    QLineEdit* dept = put(bind->textBox("txtDept", *staff, "dep_code"));     // C 6
+    QLineEdit* name = put(bind->textBox("txtName", *staff, "emp_name"));     // C 20
+    QLineEdit* rate = put(bind->textBox("txtRate", *staff, "emp_rate"));     // N 8.2
+    QLineEdit* hours = put(bind->textBox("txtHours", *staff, "emp_hours"));  // N 3
+    finish();
+    // a box grows with its field's width, and shows its widest value whole
+    EXPECT_LT(dept->width(), code->width());
+    EXPECT_LT(code->width(), name->width());
+    EXPECT_LT(hours->width(), rate->width());
+    EXPECT_GE(name->width(), name->fontMetrics().averageCharWidth() * 20);
+    EXPECT_GE(rate->width(), rate->fontMetrics().horizontalAdvance("-99999.99"));
+    // past the cap a box scrolls rather than filling the screen
+    TableDef wide{"wide", {{"w_text", 'C', 200, 0}}};
+    session.db().createTable(Role::Data, wide);
+    Alias& w = session.openAlias("wide");
+    QLineEdit* big = put(bind->textBox("txtWide", w, "w_text"));
+    EXPECT_LT(big->width(), big->fontMetrics().averageCharWidth() * 60);
+    EXPECT_EQ(big->maxLength(), 200);
+
+    // Tab into a box selects its value: typing replaces it
+    name->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(name->selectedText(), "Name 1");
+    rate->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(rate->selectedText(), "11.00");
+    QTest::keyClicks(rate, "40");
+    leaveTo(other);
+    EXPECT_DOUBLE_EQ(stored("E0001", "emp_rate").toDouble(), 40);
+    EXPECT_EQ(rate->text(), "40.00");
+    // typed as stored already ("40" for 40.00): shown in the format too
+    rate->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(rate, "40");
+    leaveTo(other);
+    EXPECT_EQ(rate->text(), "40.00");
+}
+
 TEST(MaskValidator, SystemMasks) {
     const struct {
         const char* mask;

@@ -7,6 +7,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -61,6 +65,71 @@ TEST(Forms, EnterPressesTheDefaultEscOnlyTheCancelButton) {
 
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(oks, 1);
+}
+
+TEST(Forms, ClosingFromTheWindowManagerIsTheCancelButton) {
+    Dialog dlg;
+    QPushButton* cancel = button("cmdCancel", "Cancel", &dlg);
+    int cancels = 0;
+    bool restoreFirst = false;
+    QObject::connect(cancel, &QPushButton::clicked, &dlg, [&] {
+        ++cancels;
+        restoreFirst = dlg.isVisible();   // the cancel work runs before the screen goes
+        dlg.reject();
+    });
+    dlg.show();
+    // without a cancel button the close box closes as a dialog's does
+    dlg.setCancelButton(cancel);
+    EXPECT_FALSE(dlg.close());   // the button closed it, not the close event itself
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(restoreFirst);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+
+    // a disabled cancel button (a row being edited) keeps the screen
+    dlg.show();
+    cancel->setEnabled(false);
+    EXPECT_FALSE(dlg.close());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(cancels, 1);
+}
+
+TEST(Forms, WindowsOpenWholeOnTheScreenBesideTheirBoxOrOverTheirParent) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // clamping moves a window back inside, its top-left corner first
+    const QRect big(0, 0, 4000, 3000);
+    EXPECT_EQ(clampedInto(QRect(-50, -75, 300, 200), area).topLeft(), area.topLeft());
+    EXPECT_EQ(clampedInto(QRect(area.right() - 10, area.bottom() - 10, 300, 200), area).bottomRight(),
+              area.bottomRight());
+    EXPECT_EQ(clampedInto(big, area).topLeft(), area.topLeft());
+
+    QWidget parent;
+    parent.setGeometry(area.left() + 100, area.top() + 100, 600, 400);
+    auto* box = new QLineEdit(&parent);
+    box->setGeometry(20, 30, 100, 24);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    Dialog centred(&parent);
+    centred.resize(200, 100);
+    placeWindow(&centred);
+    EXPECT_LE(std::abs(centred.geometry().center().x() - parent.frameGeometry().center().x()), 2);
+
+    Dialog lookup(&parent);
+    lookup.resize(200, 100);
+    setAnchor(&lookup, box);
+    placeWindow(&lookup);
+    const QPoint boxAt = box->mapToGlobal(QPoint(0, 0));
+    EXPECT_GT(lookup.x(), boxAt.x() + box->width());   // to the right of the box, at its top
+    EXPECT_LT(lookup.x(), boxAt.x() + box->width() + 10);
+    EXPECT_EQ(lookup.y(), boxAt.y());
+
+    // a box at the screen's right edge: the look-up opens below it, whole on the screen
+    parent.move(area.right() - 150, area.top() + 100);
+    QCoreApplication::processEvents();
+    box->move(parent.width() - 110, 30);
+    placeWindow(&lookup);
+    EXPECT_TRUE(area.contains(QRect(lookup.pos(), lookup.size())));
 }
 
 TEST(Forms, GuardedSlotsAndTimers) {

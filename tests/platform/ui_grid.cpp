@@ -34,15 +34,42 @@ struct GridFixture : test::UiFixture {
     }
     QModelIndex cell(int row, int col) const { return grid->model()->index(row, col); }
     QLineEdit* editor() const { return qobject_cast<QLineEdit*>(grid->cellEditor()); }
-    // Enters a cell and types over its text.
+    // Enters a cell and types over its text, which the cell shows selected.
     void typeInto(int row, int col, const QString& text) {
         grid->setCurrentIndex(cell(row, col));
         QCoreApplication::processEvents();
         ASSERT_NE(editor(), nullptr);
-        editor()->selectAll();
         QTest::keyClicks(editor(), text);
     }
 };
+
+TEST_F(GridFixture, ACellEnteredByTheKeyboardTakesTypingInPlaceOfItsValue) {
+    make(2);
+    typeInto(0, nameCol, "Brown");
+    QTest::keyClick(editor(), Qt::Key_Tab);   // into the rate cell showing 11.00
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->currentIndex(), cell(0, rateCol));
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text(), "11.00");
+    EXPECT_EQ(editor()->selectedText(), "11.00");
+    QTest::keyClicks(editor(), "7.5");
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(stored("E0001", "emp_rate").toDouble(), 7.5);
+    // Shift+Tab back from the next cell: the same
+    grid->setCurrentIndex(cell(1, nameCol));
+    QCoreApplication::processEvents();
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QTest::keyClick(editor(), Qt::Key_Backtab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->currentIndex(), cell(1, nameCol));
+    EXPECT_EQ(editor()->selectedText(), "Name 2");
+    QTest::keyClicks(editor(), "Cole");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored("E0002", "emp_name").toString(), "Cole");
+}
 
 TEST_F(GridFixture, ReadsPagesNotTheWholeTable) {
     make(5000);
@@ -83,7 +110,6 @@ TEST_F(GridFixture, CellIsWrittenWhenLeftAndNotBefore) {
     EXPECT_EQ(cell(1, nameCol).data().toString(), "Brown");
 
     // Enter confirms and moves on too; numbers are typed as numbers.
-    editor()->selectAll();
     QTest::keyClicks(editor(), "12.5");
     QTest::keyClick(editor(), Qt::Key_Return);
     QCoreApplication::processEvents();

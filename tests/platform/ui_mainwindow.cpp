@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -81,6 +82,61 @@ TEST(MainWindow, PicturesScreensAndStatus) {
     EXPECT_EQ(win.statusText(), "File operations");
     win.showStatus({});
     EXPECT_EQ(win.statusText(), "");
+}
+
+// A screen that closes itself through its own button, as the timesheet's Close does.
+QWidget* selfClosing(const QSize& wish) {
+    auto* screen = new QWidget;
+    screen->setObjectName("frmTimesheet");
+    screen->setWindowTitle("Standard Timesheet");
+    screen->setMinimumSize(wish / 2);
+    auto* l = new QVBoxLayout(screen);
+    auto* filler = new QWidget;
+    filler->setMinimumSize(wish);
+    l->addWidget(filler);
+    return screen;
+}
+
+TEST(MainWindow, ClosedScreensTakeTheirFrameAndScreensOpenInsideTheWorkspace) {
+    for (const QSize screenSize : {QSize(1024, 700), QSize(1600, 1100)}) {
+        ErrorHandlers errors;
+        MainWindow win(errors);
+        win.resize(screenSize);
+        win.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&win));
+        const QRect area = win.workspace()->viewport()->rect();
+
+        // close and reopen thrice: no frame is left behind
+        for (int n = 0; n < 3; ++n) {
+            QWidget* screen = selfClosing(QSize(400, 300));
+            QMdiSubWindow* sub = win.addScreen(screen);
+            EXPECT_TRUE(area.contains(sub->geometry())) << n;
+            EXPECT_EQ(win.screen("frmTimesheet"), screen);
+            screen->close();
+            EXPECT_EQ(win.screen("frmTimesheet"), nullptr);   // closed, even before it is deleted
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(win.workspace()->subWindowList().isEmpty()) << n;
+        }
+
+        // a screen wider and taller than the workspace: shrunk to it (not below its
+        // minimum), never above or left of it
+        QMdiSubWindow* huge = win.addScreen(selfClosing(QSize(1500, 1000)));
+        EXPECT_GE(huge->y(), 0);
+        EXPECT_GE(huge->x(), 0);
+        if (area.width() >= 1500 + 20) EXPECT_TRUE(area.contains(huge->geometry()));
+        else EXPECT_LE(huge->width(), std::max(area.width(), huge->minimumWidth()));
+        huge->close();
+
+        // a small screen opens centred, the next one cascaded from it, both whole
+        QMdiSubWindow* first = win.addScreen(selfClosing(QSize(300, 200)));
+        EXPECT_LE(std::abs(first->geometry().center().x() - area.center().x()), 2);
+        QMdiSubWindow* second = win.addScreen(selfClosing(QSize(300, 200)));
+        EXPECT_GT(second->x(), first->x());
+        EXPECT_GT(second->y(), first->y());
+        for (QMdiSubWindow* sub : {first, second}) EXPECT_TRUE(area.contains(sub->geometry()));
+    }
 }
 
 // Answers the next modal message box from inside its event loop, recording what it showed.

@@ -62,10 +62,10 @@ protected:
         grid().setCurrentIndex(cell(row, col));
         QCoreApplication::processEvents();
     }
-    // Types over the cell's text and leaves it with Tab.
+    // Types into the cell, as entered (its text selected, so typing replaces it), and
+    // leaves it with Tab.
     void type(const QString& text) {
         ASSERT_NE(editor(), nullptr);
-        editor()->selectAll();
         QTest::keyClicks(editor(), text);
         QTest::keyClick(editor(), Qt::Key_Tab);
         QCoreApplication::processEvents();

@@ -16,12 +16,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -314,8 +316,51 @@ void HelpViewer::updateButtons() {
 
 namespace {
 
-// One viewer, a window of the main window's. Over a modal screen it is modal
-// itself, so that it can be used at once and outlives a screen that its Help closes.
+// One viewer, a window of the main window's, never modal: it neither hides nor
+// blocks the screen that asked for it. Over a modal screen it becomes a window of
+// that screen's, the one way to stay usable beside it without blocking it; when
+// that screen goes, it returns to the main window.
+class ViewerHome : public QObject {
+public:
+    static constexpr const char* Name = "qvViewerHome";
+    ViewerHome(HelpViewer* v, QWidget* home) : QObject(v), v_(v), home_(home) {
+        setObjectName(QLatin1String(Name));
+        v->installEventFilter(this);
+    }
+    static ViewerHome* of(HelpViewer* v) {
+        return static_cast<ViewerHome*>(
+            v->findChild<QObject*>(QLatin1String(Name), Qt::FindDirectChildrenOnly));
+    }
+    void watch(QWidget* modal) {
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = modal;
+        if (modal) modal->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == v_ && e->type() == QEvent::Close && v_->parentWidget()) {
+            // closing the viewer gives the focus back to the window it was opened over
+            QPointer<QWidget> back = v_->parentWidget()->window();
+            QTimer::singleShot(0, back, [back] {
+                if (back && back->isVisible()) back->activateWindow();
+            });
+        }
+        if (o == watched_ && e->type() == QEvent::Hide) {
+            const bool shown = v_->isVisible();
+            watch(nullptr);
+            v_->setParent(home_, Qt::Window);
+            if (shown) v_->show();
+        }
+        return false;
+    }
+
+private:
+    HelpViewer* v_;
+    QPointer<QWidget> home_;
+    QPointer<QWidget> watched_;
+};
+
 HelpViewer* shownViewer(Session& s) {
     const HelpFolder folder = HelpFolder::ofProgram(s.programFolder);
     if (!folder.exists()) return nullptr;
@@ -332,13 +377,18 @@ HelpViewer* shownViewer(Session& s) {
     if (!v) {
         v = new HelpViewer(folder.dir(), main);
         v->setExternalOpener([&s](const QUrl& url) { desktopOpen(s, url.toString()); });
+        new ViewerHome(v, main);
     }
+    ViewerHome* home = ViewerHome::of(v);
     QWidget* modal = QApplication::activeModalWidget();
-    const Qt::WindowModality wanted = modal && modal != v ? Qt::ApplicationModal : Qt::NonModal;
-    if (v->windowModality() != wanted) {
+    if (modal == v) modal = nullptr;
+    QWidget* parent = modal ? modal : main;
+    if (v->parentWidget() != parent) {
         v->hide();
-        v->setWindowModality(wanted);
+        v->setParent(parent, Qt::Window);
     }
+    if (v->windowModality() != Qt::NonModal) v->setWindowModality(Qt::NonModal);
+    if (home) home->watch(modal);
     v->show();
     v->raise();
     v->activateWindow();

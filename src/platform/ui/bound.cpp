@@ -66,10 +66,13 @@ public:
     TextBox(Session& s, Alias& a, const QString& f, QLineEdit* e, TextBoxOptions o)
         : BoundControl(s, a, f, e, std::move(o.check)), lookup_(std::move(o.lookup)), edit_(e) {
         applyFormat(*e, def_, o.format, s.dates);
+        sizeToField(*e, def_, o.format, s.dates);
         e->setReadOnly(o.readOnly);
         if (def_.type == 'N') e->setAlignment(Qt::AlignRight);
     }
     QVariant value() const override { return fieldValue(edit_->text(), def_, dates()); }
+    // what is stored, in the field's format (40 typed shows as 40.00 once left)
+    void reshow() { show(shown_); }
     bool valid() const {
         bool ok = true;
         fieldValue(edit_->text(), def_, dates(), &ok);
@@ -377,6 +380,8 @@ void Bindings::refuse(BoundControl& c) {
         if (!w) return;
         restoring_ = true;
         w->setFocus(Qt::OtherFocusReason);
+        // what was refused is shown selected, so that typing replaces it
+        if (auto* e = qobject_cast<QLineEdit*>(w.data())) e->selectAll();
         restoring_ = false;
     });
 }
@@ -394,6 +399,7 @@ void Bindings::onFocusChanged(QWidget* old, QWidget* now) {
         return;
     }
     if (!c->leave(session_)) refuse(*c);
+    else if (auto* t = dynamic_cast<TextBox*>(c)) t->reshow();
 }
 
 bool Bindings::eventFilter(QObject* o, QEvent* e) {

@@ -2,7 +2,10 @@
 
 #include "platform/ui/ui.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -172,6 +175,57 @@ void applyFormat(QLineEdit& edit, const FieldDef& f, const TextFormat& fmt, cons
     if (!mask.isEmpty() && (width == 0 || mask.size() < width)) width = int(mask.size());
     if (width > 0) edit.setMaxLength(width);
     edit.setValidator(new MaskValidator(mask, fmt.upper, width, &edit));
+}
+
+} // namespace qv
+
+namespace qv {
+
+namespace {
+
+int charsOf(const FieldDef* f, const QString& mask) {
+    if (!mask.isEmpty()) return int(mask.size());
+    if (!f) return 10;
+    switch (f->type) {
+    case 'N': return f->width + 1;
+    case 'D': return 10;
+    case 'T': return 19;
+    case 'L': return 1;
+    case 'C': return f->width;
+    default: return 0;
+    }
+}
+
+// Digits for numbers and dates; codes typed in capitals are measured in capitals,
+// names by the font's average.
+int charWidth(const QFontMetrics& fm, const FieldDef* field, bool upper) {
+    if (field && (field->type == 'N' || field->type == 'D' || field->type == 'T'))
+        return fm.horizontalAdvance(QLatin1Char('9'));
+    if (upper) return (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")) + 25) / 26;
+    return fm.averageCharWidth();
+}
+
+} // namespace
+
+int textWidthOf(const QFontMetrics& fm, const FieldDef* field, const TextFormat& fmt, int cap) {
+    const int chars = std::min(charsOf(field, fmt.inputMask), cap);
+    return chars <= 0 ? 0 : charWidth(fm, field, fmt.upper) * chars;
+}
+
+void sizeToField(QLineEdit& edit, const FieldDef& f, const TextFormat& fmt, const DateSettings& dates, int cap) {
+    QString mask = fmt.inputMask;
+    if (mask.isEmpty() && f.type == 'D') mask = dateMask(dates);
+    const int chars = std::min(charsOf(&f, mask), cap);
+    if (chars <= 0) return;
+    const int text = charWidth(edit.fontMetrics(), &f, fmt.upper) * chars;
+    QStyleOptionFrame opt;
+    opt.initFrom(&edit);
+    opt.rect = edit.rect();
+    opt.lineWidth = edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, &edit) : 0;
+    const QMargins m = edit.textMargins();
+    const QSize hint = edit.style()->sizeFromContents(
+        QStyle::CT_LineEdit, &opt, QSize(text + m.left() + m.right() + 6, edit.sizeHint().height()), &edit);
+    edit.setFixedWidth(hint.width());
 }
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include <QValidator>
 #include <QVariant>
 
+class QFontMetrics;
 class QLineEdit;
 
 namespace qv {
@@ -52,6 +53,14 @@ bool sameValue(const QVariant& a, const QVariant& b, const FieldDef& f, const Da
 class Ui;
 // The message for typed text that is no value of the field ("Invalid date").
 void reportInvalid(Ui& ui, const FieldDef& f);
+
+// The width in pixels of the widest value of the field in that font: its width in
+// characters (or its mask's), a number its digits and sign, at most cap characters;
+// 0 for a field without a width (a memo). field may be null: ten characters.
+int textWidthOf(const QFontMetrics& fm, const FieldDef* field, const TextFormat& fmt, int cap);
+// Sizes a text box for the field: its values fit unclipped up to cap characters;
+// past it the box scrolls.
+void sizeToField(QLineEdit& edit, const FieldDef& f, const TextFormat& fmt, const DateSettings& dates, int cap = 40);
 
 void applyFormat(QLineEdit& edit, const FieldDef& f, const TextFormat& fmt, const DateSettings& dates);
 

@@ -1,14 +1,18 @@
 #include "platform/ui/forms.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVariant>
 
 namespace qv {
 
@@ -86,7 +90,78 @@ QTimer* timer(QObject* parent, int intervalMs, ErrorHandlers& errors, std::funct
     return t;
 }
 
+QRect clampedInto(QRect r, const QRect& area) {
+    if (r.right() > area.right()) r.moveRight(area.right());
+    if (r.bottom() > area.bottom()) r.moveBottom(area.bottom());
+    if (r.left() < area.left()) r.moveLeft(area.left());
+    if (r.top() < area.top()) r.moveTop(area.top());
+    return r;
+}
+
+namespace {
+
+const char* const AnchorProperty = "qvAnchor";
+
+QRect availableArea(const QWidget* w, const QPoint& near) {
+    QScreen* sc = QGuiApplication::screenAt(near);
+    if (!sc && w) sc = w->screen();
+    if (!sc) sc = QGuiApplication::primaryScreen();
+    return sc ? sc->availableGeometry() : QRect();
+}
+
+} // namespace
+
+void setAnchor(QWidget* window, QWidget* anchor) {
+    window->setProperty(AnchorProperty, QVariant::fromValue(static_cast<QObject*>(anchor)));
+}
+
+void placeWindow(QWidget* window, const QWidget* anchor) {
+    if (!anchor) anchor = qobject_cast<QWidget*>(window->property(AnchorProperty).value<QObject*>());
+    if (anchor && !anchor->isVisible()) anchor = nullptr;
+    // the frame the window manager adds is not known before showing: allow for a title bar
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    QRect r(QPoint(0, 0), window->size() + QSize(0, title));
+    QPoint near;
+    if (anchor) {
+        // beside the box or cell: to its right, or below it when the right has no room
+        const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+        near = a.center();
+        const QRect area = availableArea(window, near);
+        r.moveTopLeft(QPoint(a.right() + 4, a.top()));
+        if (r.right() > area.right()) r.moveTopLeft(QPoint(a.left(), a.bottom() + 4));
+    } else {
+        const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        const QRect p = parent && parent->isVisible() ? parent->frameGeometry() : availableArea(window, {});
+        near = p.center();
+        r.moveCenter(p.center());
+    }
+    r = clampedInto(r, availableArea(window, near));
+    window->move(r.topLeft());
+}
+
 Dialog::Dialog(QWidget* parent) : QDialog(parent) {}
+
+void Dialog::showEvent(QShowEvent* e) {
+    if (!placed_) {
+        placed_ = true;
+        placeWindow(this);
+    }
+    QDialog::showEvent(e);
+}
+
+void Dialog::closeEvent(QCloseEvent* e) {
+    if (!cancel_ || closingByCancel_) {
+        QDialog::closeEvent(e);
+        return;
+    }
+    // The window manager's close is the cancel button: its checks and restores run,
+    // and its own work (reject or done) closes the screen when it does.
+    e->ignore();
+    if (!cancel_->isEnabled()) return;
+    closingByCancel_ = true;
+    cancel_->click();
+    closingByCancel_ = false;
+}
 
 void Dialog::setDefaultButton(QPushButton* ok) {
     ok->setAutoDefault(true);

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -69,6 +70,16 @@ QWidget* page(QTabWidget* frame, int number);   // 1-based, as the system counts
 QTimer* timer(QObject* parent, int intervalMs, ErrorHandlers& errors, std::function<void()> tick,
               const QString& module = {});
 
+// The rectangle moved (not resized) so that as much of it as fits lies inside area,
+// its top-left corner always inside.
+QRect clampedInto(QRect r, const QRect& area);
+// Where a window opens: beside anchor (the cell or box of a look-up) when given,
+// otherwise centred on its parent window, or on the screen; always whole on the
+// screen where it fits.
+void placeWindow(QWidget* window, const QWidget* anchor = nullptr);
+// The control a look-up is opened from, so that it opens beside it.
+void setAnchor(QWidget* window, QWidget* anchor);
+
 // A modal screen with the key rules of the system: Enter presses the default button,
 // Esc presses the cancel button when the screen has one and otherwise does nothing
 // (it never skips the screen's own cancel work), and F2 to F12 carry nothing unless
@@ -82,9 +93,15 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // Closing from the title bar or the window manager counts as the cancel button;
+    // a screen whose close box is not meant to work refuses it in its own handler.
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     QAbstractButton* cancel_ = nullptr;
+    bool placed_ = false;
+    bool closingByCancel_ = false;
 };
 
 } // namespace qv

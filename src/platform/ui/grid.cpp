@@ -189,6 +189,10 @@ bool AliasModel::refresh(bool allowReset) {
 
 // ---- the delegate -------------------------------------------------------------------------
 
+namespace {
+const char* const FreshEditor = "qvFreshEditor";
+}
+
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
     const FieldDef* f = grid_.gridModel().fieldOf(index.column());
     if (!f) return nullptr;
@@ -197,14 +201,21 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     e->setFrame(false);
     applyFormat(*e, *f, grid_.gridModel().column(index.column()).format, grid_.session_.dates);
     if (f->type == 'N') e->setAlignment(Qt::AlignRight);
+    e->setProperty(FreshEditor, true);
     grid_.editor_ = e;
     return e;
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     // rows read again (another session wrote) leave what is being typed alone
-    if (auto* e = qobject_cast<QLineEdit*>(editor); e && !e->isModified())
-        e->setText(index.data(Qt::EditRole).toString());
+    auto* e = qobject_cast<QLineEdit*>(editor);
+    if (!e || e->isModified()) return;
+    const bool fresh = e->property(FreshEditor).toBool();
+    const bool selected = fresh || (e->hasSelectedText() && e->selectedText() == e->text());
+    e->setText(index.data(Qt::EditRole).toString());
+    // a cell entered shows its value selected, so that typing replaces it
+    if (selected) e->selectAll();
+    e->setProperty(FreshEditor, false);
 }
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
@@ -229,7 +240,10 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
         case Qt::Key_Tab:
         case Qt::Key_Backtab: {
             if (!plain) break;
-            if (!grid_.checkCell()) return true;
+            if (!grid_.checkCell()) {
+                editor->selectAll();   // refused: typing replaces what was refused
+                return true;
+            }
             // Enter confirms the cell and moves on, as Tab does
             grid_.leaving_ = true;
             Q_EMIT commitData(editor);
@@ -243,7 +257,10 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown: {
-            if (!grid_.checkCell()) return true;
+            if (!grid_.checkCell()) {
+                editor->selectAll();
+                return true;
+            }
             grid_.leaving_ = true;
             QKeyEvent copy(QEvent::KeyPress, k->key(), k->modifiers());
             grid_.keyPressEvent(&copy);
@@ -268,7 +285,9 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
             QPointer<QLineEdit> ed(editor);
             QTimer::singleShot(0, &grid_, [this, ed] {
                 grid_.refusing_ = false;
-                if (ed) ed->setFocus(Qt::OtherFocusReason);
+                if (!ed) return;
+                ed->setFocus(Qt::OtherFocusReason);
+                ed->selectAll();
             });
             return true;
         }
@@ -302,8 +321,11 @@ int Grid::addColumn(GridColumn c) {
     const FieldDef* f = alias().def().field(c.field);
     int width = c.width;
     if (width <= 0) {
-        const int chars = std::max<int>(f ? std::max(f->width, 4) : 10, int(c.header.size()));
-        width = fontMetrics().averageCharWidth() * std::min(chars, 40) + 12;
+        // as wide as the field's values and the heading, whichever is wider
+        const int content = textWidthOf(fontMetrics(), f, c.format, 40);
+        const QFontMetrics hf(horizontalHeader()->font());
+        const int heading = hf.horizontalAdvance(c.header) + 2 * hf.averageCharWidth() + 8;
+        width = std::max(content + 12, heading);
     }
     const int n = model_->columnCount();
     model_->addColumn(std::move(c));

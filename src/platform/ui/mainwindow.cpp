@@ -1,5 +1,6 @@
 #include "platform/ui/mainwindow.h"
 
+#include "platform/ui/forms.h"
 #include "platform/ui/menu.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -77,20 +80,46 @@ void MainWindow::setBackgroundColor(const QColor& c) {
 void MainWindow::start() { showMaximized(); }
 
 QMdiSubWindow* MainWindow::addScreen(QWidget* screen) {
+    QMdiSubWindow* opener = mdi_->activeSubWindow();
     screen->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* sub = mdi_->addSubWindow(screen);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(screen->windowTitle());
     sub->setWindowIcon(screen->windowIcon().isNull() ? windowIcon() : screen->windowIcon());
+    // A screen closed by its own button takes its frame with it; the frame would
+    // otherwise stay behind empty, without a close box.
+    QPointer<QMdiSubWindow> frame(sub);
+    connect(screen, &QObject::destroyed, sub, [frame] {
+        if (frame) frame->close();
+    }, Qt::QueuedConnection);
     screen->show();
     sub->show();
+    placeSubWindow(sub, opener && opener != sub && opener->isVisible() ? opener : nullptr);
     mdi_->setActiveSubWindow(sub);
     return sub;
 }
 
+void MainWindow::placeSubWindow(QMdiSubWindow* sub, QMdiSubWindow* opener) const {
+    const QRect area = mdi_->viewport()->rect();
+    if (area.isEmpty()) return;
+    sub->resize(sub->sizeHint().expandedTo(sub->minimumSizeHint()).boundedTo(area.size()));
+    QRect r(QPoint(0, 0), sub->size());
+    if (opener) {
+        // cascaded from the screen it was opened over
+        const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) + 4;
+        r.moveTopLeft(opener->geometry().topLeft() + QPoint(step, step));
+    } else {
+        r.moveCenter(area.center());
+    }
+    sub->move(clampedInto(r, area).topLeft());
+}
+
 QWidget* MainWindow::screen(const QString& objectName) const {
-    for (QMdiSubWindow* sub : mdi_->subWindowList())
-        if (sub->widget() && sub->widget()->objectName() == objectName) return sub->widget();
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+        QWidget* w = sub->widget();
+        // a screen that has closed (and waits to be deleted) is no longer open
+        if (w && w->objectName() == objectName && w->testAttribute(Qt::WA_DeleteOnClose)) return w;
+    }
     return nullptr;
 }
 

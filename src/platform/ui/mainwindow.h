@@ -34,7 +34,10 @@ public:
     QMdiArea* workspace() const { return mdi_; }
     // Puts a modeless screen into the workspace and shows it; the sub-window is
     // removed when the screen closes.
+    // It opens whole inside the workspace: at its own size where that fits, centred,
+    // or cascaded from the screen active when it opened.
     QMdiSubWindow* addScreen(QWidget* screen);
+    void placeSubWindow(QMdiSubWindow* sub, QMdiSubWindow* opener = nullptr) const;
     // The modeless screen of that object name now open, null when none.
     QWidget* screen(const QString& objectName) const;
 
