@@ -3,6 +3,7 @@
 #include "data/dictionary.h"
 #include "data/indexcatalog.h"
 #include "data/newdata.h"
+#include "data/stdreports.h"
 #include "platform/store/database.h"
 
 #include <QDate>
@@ -110,6 +111,7 @@ void makeProgramFolder(const QString& dir) {
     writeDictionary(db, dict);
     writeConfig(db, dict);
     db.createTable(Role::Program, dict.tableDef(QStringLiteral("REPORTS")), true);
+    writeStandardReports(db);
     // the catalogue's backup, from which "Rebuild Report File" restores it
     db.exec(QStringLiteral("VACUUM main INTO ?"), {QDir(folder).filePath(QStringLiteral("reports.bak"))});
     copyDelivered(folder);

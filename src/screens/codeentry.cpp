@@ -6,8 +6,6 @@ namespace qv {
 
 namespace {
 
-const QString ErrorTitle = QStringLiteral("Harnwick Error Message");
-
 bool anyRow(Database& db, const QString& table, const Predicate& where) {
     const QString sql = QStringLiteral("SELECT 1 FROM %1%2 LIMIT 1")
                             .arg(db.qualified(table), where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.sql);
@@ -55,7 +53,7 @@ CodeEntry::Result CodeEntry::commit(const QString& typed) {
     }
     alias_.replace(rules_.codeField(), QString());
     s_.ui().messageBox(QStringLiteral("This %1 code is already in use\nPlease enter a different code").arg(rules_.kind()),
-                       Buttons::Ok, Icon::Stop, Button::Ok, ErrorTitle);
+                       Buttons::Ok, Icon::Stop, Button::Ok, rules_.errorTitle());
     return Result::Refused;
 }
 
@@ -93,7 +91,7 @@ bool CodeEntry::remove() {
     if (!lines.isEmpty()) {
         const Button answer =
             s_.ui().messageBox(QStringLiteral("Please confirm that you wish to delete:\n") + lines.join(QLatin1Char('\n')),
-                               Buttons::YesNo, Icon::Question, Button::No, QStringLiteral("Harnwick"));
+                               Buttons::YesNo, Icon::Question, Button::No, rules_.confirmTitle());
         if (answer != Button::Yes) return false;
     }
     const qint64 place = alias_.position();
@@ -122,7 +120,7 @@ bool CodeEntry::remove() {
     }
     if (!refusal.isEmpty()) {
         s_.ui().messageBox(refusal + QStringLiteral("\nYou may not delete it at this time"), Buttons::Ok, Icon::Stop,
-                           Button::Ok, ErrorTitle);
+                           Button::Ok, rules_.errorTitle());
         return false;
     }
     // The row's place is kept: the next row moves up into it (the last row at the end).

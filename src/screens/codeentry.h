@@ -51,6 +51,9 @@ public:
     virtual QStringList confirmLines(const Alias& a) const { (void)a; return {}; }
     virtual QList<InUseTest> inUseTests(const Alias& a) const { (void)a; return {}; }
     virtual QList<CascadeStep> cascade(const Alias& a) const { (void)a; return {}; }
+    // Titles of the duplicate-code and in-use messages, and of the deletion question.
+    virtual QString errorTitle() const { return QStringLiteral("Harnwick Error Message"); }
+    virtual QString confirmTitle() const { return QStringLiteral("Harnwick"); }
     // After a deletion: true moves to the first row shown, false keeps the row's place.
     virtual bool firstAfterDelete() const { return false; }
 };

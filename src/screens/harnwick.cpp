@@ -28,13 +28,15 @@ Clients::Clients(Session& s, QWidget* parent) : AdmForm(s, parent) {
     addDetailsRow(QStringLiteral("Budget"), txtBudget_);
 }
 
-ReportDefs::ReportDefs(Session& s, QWidget* parent) : Clients(s, parent) {
+ReportDefs::ReportDefs(Session& s, QWidget* parent) : ReportDefs(s, QStringLiteral("ref"), parent) {}
+
+ReportDefs::ReportDefs(Session& s, const QString& codeField, QWidget* parent) : Clients(s, parent) {
     setCaption(QStringLiteral("Report Utility"));
     setTable(QStringLiteral("reports"));
     if (!s.hasAlias(QStringLiteral("reports"))) return;
     Alias& reports = s.alias(QStringLiteral("reports"));
-    setSummarySource(reports, QStringLiteral("ref"), QStringLiteral("rep_name"));
-    bindCodeBox(QStringLiteral("reports"), QStringLiteral("ref"));
+    setSummarySource(reports, codeField, QStringLiteral("rep_name"));
+    bindCodeBox(QStringLiteral("reports"), codeField);
     const struct {
         int box;
         const char* caption;

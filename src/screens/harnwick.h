@@ -37,6 +37,8 @@ public:
     QCheckBox* inUse() const { return chkInUse_; }
 
 protected:
+    // A screen placing the class binds the code column and the code box to another field.
+    ReportDefs(Session& s, const QString& codeField, QWidget* parent);
     void activated() override;
 
 private:

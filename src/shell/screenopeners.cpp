@@ -14,6 +14,7 @@
 #include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
+#include "reports/rep_futil.h"
 #include "sheets/timeshts.h"
 #include "shell/about.h"
 
@@ -77,6 +78,9 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("view_log"), [](Session& s, MainWindow* w, const QVariant&) { openUserAccessLog(s, w); });
     o.add(QStringLiteral("reindex"), [](Session& s, MainWindow*, const QVariant&) { reindex(s); });
     o.add(QStringLiteral("rebuild_reports"), [](Session& s, MainWindow*, const QVariant&) { rebuildReportFile(s); });
+
+    // Reports
+    o.add(QStringLiteral("rep_futil"), [](Session& s, MainWindow* w, const QVariant&) { rep_futil(s, w); });
 
     // Configuration
     o.add(QStringLiteral("hw_utils"), [](Session& s, MainWindow* w, const QVariant& page) {

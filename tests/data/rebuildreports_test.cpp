@@ -1,6 +1,7 @@
 #include "data/opendata.h"
 #include "data/programfolderfixture.h"
 #include "data/rebuildreports.h"
+#include "data/stdreports.h"
 #include "support/scriptedui.h"
 
 #include <QFile>
@@ -48,7 +49,9 @@ TEST_F(RebuildReports, TheInstalledFolderHasABackup) {
     ui.expect(Complete).expect(Rebuilt);
     rebuildReportFile(*s);
     ui.verify();
-    EXPECT_EQ(reports(), QStringList{});   // the catalogue as it was delivered: empty
+    QStringList shipped;   // the catalogue as it was delivered: the standard rows
+    for (const StandardReport& r : standardReports()) shipped << r.rep_name;
+    EXPECT_EQ(reports(), shipped);
 }
 
 TEST_F(RebuildReports, AMissingOrUnreadableBackupLeavesTheCatalogueAsItWas) {

@@ -89,7 +89,7 @@ void Database::openProgram(const QString& programFolder, bool create) {
     sessionId_ = QUuid::createUuid().toString(QUuid::WithoutBraces);
     exec(QStringLiteral("PRAGMA main.journal_mode=DELETE"));
     exec(QStringLiteral("PRAGMA main.synchronous=FULL"));
-    exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    exec(QStringLiteral("PRAGMA temp_store=FILE"));
 
     if (QCoreApplication::instance()) {
         heartbeatTimer_ = new QTimer(this);
