@@ -4,7 +4,9 @@
 #include "platform/store/database.h"
 #include "support/tempfolder.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -63,4 +65,32 @@ TEST_F(Processes, KilledWriterLeavesASoundDatabaseAndFreesItsLock) {
     EXPECT_EQ(db.integrityCheck(Role::Data), "ok");
     // the dead process no longer holds its lock
     EXPECT_TRUE(db.tryLock("counter:1", 1000));
+}
+
+TEST_F(Processes, ALiveHolderKeepsItsLockWhateverTheClockAndADeadOneFreesItAtOnce) {
+    std::unique_ptr<QProcess> p(start({"hold", dir.sub("prog"), dir.sub("data")}));
+    ASSERT_TRUE(p->waitForReadyRead(30000));
+    EXPECT_TRUE(p->readAll().startsWith("ready"));
+    // it sleeps with no event loop and beats no heart; our clock runs an hour ahead
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(3600);
+    db.setClock([ahead] { return ahead; });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(db.tryLock("counter:1", 0));
+        EXPECT_EQ(db.otherLiveSessions(), 1);
+        QThread::sleep(1);
+    }
+    try {
+        db.acquireExclusive();
+        ADD_FAILURE() << "exclusive use beside a live session";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.number(), err::FileInUse);
+    }
+    ::kill(pid_t(p->processId()), SIGKILL);
+    ASSERT_TRUE(p->waitForFinished(10000));
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(db.tryLock("counter:1", 0));
+    EXPECT_EQ(db.otherLiveSessions(), 0);
+    db.acquireExclusive();
+    EXPECT_LT(t.elapsed(), 1000);
 }

@@ -5,6 +5,7 @@
 #include "support/tempfolder.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -373,12 +374,87 @@ TEST_F(TwoSessions, RecordLockIsRefusedAfterAboutOneSecond) {
     EXPECT_TRUE(other.tryLock("time_pri:1", 0));
 }
 
-TEST_F(TwoSessions, LockOfAStaleSessionIsTaken) {
+TEST_F(TwoSessions, ClocksDecideNothing) {
     ASSERT_TRUE(db.tryLock("time_pri:7"));
-    EXPECT_FALSE(other.tryLock("time_pri:7", 0));
-    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(other.staleAfter() + 5);
-    other.setClock([later] { return later; });
-    EXPECT_TRUE(other.tryLock("time_pri:7", 0));
+    // a reader whose clock runs a day ahead, or behind, still sees a live holder
+    for (int offset : {86400, -86400, 300}) {
+        const QDateTime skewed = QDateTime::currentDateTimeUtc().addSecs(offset);
+        other.setClock([skewed] { return skewed; });
+        EXPECT_FALSE(other.tryLock("time_pri:7", 0)) << offset;
+        EXPECT_TRUE(other.isLive(db.sessionId()));
+        EXPECT_EQ(other.otherLiveSessions(), 1);
+    }
+    // and a session joining with its clock far ahead removes nobody
+    Database third;
+    const QDateTime ahead = QDateTime::currentDateTimeUtc().addSecs(100000);
+    third.setClock([ahead] { return ahead; });
+    third.openProgram(dir.sub("prog"));
+    third.attachData(dir.sub("data"));
+    EXPECT_EQ(third.lockHolder("time_pri:7"), db.sessionId());
+    EXPECT_EQ(third.otherLiveSessions(), 2);
+    EXPECT_TRUE(db.holdsLock("time_pri:7"));
+}
+
+TEST_F(TwoSessions, BookkeepingIsNoDataChange) {
+    other.pollChanges();
+    ASSERT_TRUE(db.tryLock("time_pri:1"));
+    db.unlock("time_pri:1");
+    db.createMarker("syslock");
+    db.dropMarker("syslock");
+    db.setSessionUser("JOHN");
+    Database third;
+    third.openProgram(dir.sub("prog"));
+    third.attachData(dir.sub("data"));
+    third.close();
+    EXPECT_FALSE(other.pollChanges());
+}
+
+TEST_F(TwoSessions, FencedWritesNeedTheLockStillHeld) {
+    Alias a(db, "time_sec");
+    a.append({{"emp_code", "A"}});
+    ASSERT_TRUE(db.tryLock("time_pri:1"));
+    {
+        WriteTransaction tx(db, "time_pri:1");
+        a.replace("emp_code", "B");
+        tx.commit();
+    }
+    a.setWriteLock("time_pri:1");
+    a.replace("emp_code", "C");
+    // taken away underneath, as by a session that found it free
+    db.exec("DELETE FROM sys._locks WHERE resource = 'time_pri:1'");
+    ASSERT_TRUE(other.tryLock("time_pri:1", 0));
+    EXPECT_THROW(a.replace("emp_code", "D"), LockLost);
+    EXPECT_THROW(a.append({{"emp_code", "E"}}), LockLost);
+    EXPECT_THROW(a.remove(), LockLost);
+    {
+        LockFence fence(db, "time_pri:1");
+        Alias free(db, "time_sec");
+        EXPECT_THROW(free.append({{"emp_code", "F"}}), LockLost);
+    }
+    a.setWriteLock({});
+    a.refresh();
+    EXPECT_EQ(a.text("emp_code"), "C");
+    EXPECT_EQ(a.count(), 1);
+}
+
+TEST_F(TwoSessions, ExclusiveUseRefusesEveryOtherWrite) {
+    // a holder that got it by whatever route: the byte of the lock file
+    LockFile holder;
+    ASSERT_TRUE(holder.open(dir.sub("data") + "/" + Database::LockFileName));
+    ASSERT_TRUE(holder.tryLock(Database::ExclusiveByte));
+    Alias a(other, "time_sec");
+    try {
+        a.append({{"emp_code", "A"}});
+        FAIL();
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.number(), err::FileInUse);
+    }
+    EXPECT_EQ(Alias(db, "time_sec").count(), 0);
+    // TEMP work goes on
+    other.createTable(Role::Temp, {"scratch", {{"n", 'N', 5, 0}}});
+    holder.unlock(Database::ExclusiveByte);
+    a.append({{"emp_code", "A"}});
+    EXPECT_EQ(Alias(db, "time_sec").count(), 1);
 }
 
 TEST_F(TwoSessions, ExclusiveUseFailsWhileAnotherSessionIsOpen) {
@@ -394,6 +470,8 @@ TEST_F(TwoSessions, ExclusiveUseFailsWhileAnotherSessionIsOpen) {
     Database third;
     third.openProgram(dir.sub("prog"));
     EXPECT_THROW(third.attachData(dir.sub("data")), StoreError);
+    // the holder's own writes go on
+    Alias(db, "time_sec").append({{"emp_code", "X"}});
     db.releaseExclusive();
     third.attachData(dir.sub("data"));
 }

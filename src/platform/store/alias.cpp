@@ -45,6 +45,13 @@ void Alias::reopen(const QString& table) {
     open_ = false;
     table_ = table.toLower();
     qualified_ = db_.qualified(table_);
+    {
+        const QString schema = db_.locate(table_);
+        role_ = schema == Database::schema(Role::Temp)      ? Role::Temp
+                : schema == Database::schema(Role::Program) ? Role::Program
+                : schema == Database::schema(Role::Archive) ? Role::Archive
+                                                             : Role::Data;
+    }
     def_ = db_.tableDef(table_);
     fieldIndex_.clear();
     insertSql_.clear();
@@ -552,7 +559,7 @@ void Alias::replace(const QVariantMap& values) {
     }
     params << current_.recno;
     {
-        WriteTransaction tx(db_);
+        WriteTransaction tx(db_, role_, writeLock_);
         Statement q(db_, QStringLiteral("UPDATE %1 SET %2 WHERE _recno = ?").arg(qualified_, sets.join(QStringLiteral(", "))),
                     params);
         q.next();
@@ -595,7 +602,7 @@ qint64 Alias::append(const QVariantMap& values) {
         return 0;
     }
     {
-        WriteTransaction tx(db_);
+        WriteTransaction tx(db_, role_, writeLock_);
         auto sqlIt = insertSql_.constFind(shape);
         if (sqlIt == insertSql_.constEnd()) {
             QStringList cols, marks;
@@ -628,7 +635,7 @@ void Alias::remove() {
         return;
     }
     {
-        WriteTransaction tx(db_);
+        WriteTransaction tx(db_, role_, writeLock_);
         Statement q(db_, QStringLiteral("DELETE FROM %1 WHERE _recno = ?").arg(qualified_), {current_.recno});
         q.next();
         tx.commit();

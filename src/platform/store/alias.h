@@ -109,6 +109,12 @@ public:
     // Re-reads the current row from the table.
     void refresh();
 
+    // Every write through the alias checks, inside its transaction, that this session
+    // holds the record lock (empty: none). Kept when the alias is reopened, so that a
+    // screen's grid never writes unchecked into rows it did not choose.
+    void setWriteLock(const QString& resource) { writeLock_ = resource; }
+    const QString& writeLock() const { return writeLock_; }
+
     // ---- views that leave the pointer alone (grids) ---------------------------
     struct ViewRow {
         qint64 recno = 0;
@@ -175,6 +181,8 @@ private:
     };
     QList<Relation> relations_;
 
+    Role role_ = Role::Data;
+    QString writeLock_;
     bool buffering_ = false;
     QVariantMap pending_;
     bool pendingAppend_ = false;

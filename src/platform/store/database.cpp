@@ -14,11 +14,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
-#include <csignal>
-#include <cerrno>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace qv {
 
@@ -27,11 +24,6 @@ namespace {
 std::atomic<int> connectionCounter{0};
 
 const QString exclusiveResource = QStringLiteral("*exclusive*");
-
-bool processAlive(qint64 pid) {
-    if (pid <= 0) return true;
-    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
-}
 
 // SQLITE_BUSY / SQLITE_LOCKED: another session holds the file.
 StoreError engineError(int rc, const QString& text, const QString& sql) {
@@ -77,7 +69,7 @@ void Database::openProgram(const QString& programFolder, bool create) {
     connName_ = QStringLiteral("qv_session_%1").arg(++connectionCounter);
     db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connName_);
     db_.setDatabaseName(path);
-    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(writeWaitMs_));
     if (!db_.open()) {
         const QString text = db_.lastError().text();
         db_ = QSqlDatabase();
@@ -91,17 +83,11 @@ void Database::openProgram(const QString& programFolder, bool create) {
     exec(QStringLiteral("PRAGMA main.synchronous=FULL"));
     exec(QStringLiteral("PRAGMA temp_store=FILE"));
 
+    programLocks_ = std::make_unique<LockFile>();
+    // a program folder that cannot be written has no gate: its tables are read only
+    if (!programLocks_->open(QDir(programFolder).filePath(QLatin1String(ProgramLockFileName)))) programLocks_.reset();
+
     if (QCoreApplication::instance()) {
-        heartbeatTimer_ = new QTimer(this);
-        heartbeatTimer_->setInterval(10'000);
-        connect(heartbeatTimer_, &QTimer::timeout, this, [this] {
-            try {
-                heartbeat();
-            } catch (const StoreError&) {
-                // a busy moment; the next beat will do
-            }
-        });
-        heartbeatTimer_->start();
         pollTimer_ = new QTimer(this);
         pollTimer_->setInterval(2'000);
         connect(pollTimer_, &QTimer::timeout, this, [this] {
@@ -129,12 +115,32 @@ void Database::attachData(const QString& dataFolder, bool create) {
             throw StoreError(err::FileDoesNotExist, QStringLiteral("File \"%1\" does not exist").arg(path));
         QDir().mkpath(dataFolder);
     }
+    auto locks = std::make_unique<LockFile>();
+    if (!locks->open(QDir(dataFolder).filePath(QLatin1String(LockFileName))))
+        throw StoreError(err::FileInUse,
+                         QStringLiteral("The data folder %1 cannot be written: the folder or file is read-only")
+                             .arg(dataFolder));
+    // this session's own byte: held for as long as it is attached
+    qint64 slot = -1;
+    for (qint64 i = 0; i < MaxSlots && slot < 0; ++i)
+        if (locks->tryLock(off_t(SlotBase + i))) slot = i;
+    if (slot < 0) throw StoreError(err::FileInUse, QStringLiteral("Too many sessions use the data folder %1").arg(dataFolder));
+    // taken before looking, as exclusive use is: of a joining session and one taking
+    // exclusive use at once, at least one sees the other
+    if (locks->heldByOther(off_t(ExclusiveByte)))
+        throw StoreError(err::FileInUse,
+                         QStringLiteral("File access is denied: the data folder is in exclusive use by another session"));
     exec(QStringLiteral("ATTACH DATABASE ? AS data"), {path});
     dataFolder_ = dataFolder;
+    dataLocks_ = std::move(locks);
+    slot_ = slot;
     invalidateDefs();
     try {
+        exec(QStringLiteral("ATTACH DATABASE ? AS sys"), {QDir(dataFolder).filePath(QLatin1String(StoreFile))});
         exec(QStringLiteral("PRAGMA data.journal_mode=DELETE"));
         exec(QStringLiteral("PRAGMA data.synchronous=FULL"));
+        exec(QStringLiteral("PRAGMA sys.journal_mode=DELETE"));
+        exec(QStringLiteral("PRAGMA sys.synchronous=FULL"));
         ensureSessionTables();
         registerSession();
         dataVersion_ = scalar(QStringLiteral("PRAGMA data.data_version")).toInt();
@@ -149,14 +155,18 @@ void Database::detachData() {
     try {
         unregisterSession();
     } catch (const StoreError&) {
-        // the row goes stale by itself
+        // the rows of a session whose byte is free count for nothing
     }
     exclusive_ = false;
     clearStatements();
-    try {
-        exec(QStringLiteral("DETACH DATABASE data"));
-    } catch (const StoreError&) {
+    for (const char* schemaName : {"sys", "data"}) {
+        try {
+            exec(QStringLiteral("DETACH DATABASE %1").arg(QLatin1String(schemaName)));
+        } catch (const StoreError&) {
+        }
     }
+    dataLocks_.reset();   // closing it frees this session's byte
+    slot_ = -1;
     dataFolder_.clear();
     invalidateDefs();
 }
@@ -205,8 +215,8 @@ void Database::close() {
         QSqlDatabase::removeDatabase(connName_);
         connName_.clear();
     }
-    delete heartbeatTimer_;
-    heartbeatTimer_ = nullptr;
+    releaseGates();
+    programLocks_.reset();
     delete pollTimer_;
     pollTimer_ = nullptr;
     programFolder_.clear();
@@ -353,13 +363,78 @@ bool Database::pollChanges() {
 
 // ---- transactions ------------------------------------------------------------
 
-void Database::beginWrite() {
-    if (txDepth_++ > 0) return;
-    txAbort_ = false;
+unsigned Database::needOf(Role r) {
+    switch (r) {
+    case Role::Data: return NeedData;
+    case Role::Program: return NeedProgram;
+    case Role::Archive:
+    case Role::Temp: return 0;
+    }
+    return NeedData;
+}
+
+// Waiting writers queue in the kernel at the queue byte, and only its holder waits at
+// the gate: one that has just written cannot take the gate again ahead of the others.
+void Database::takeGates(unsigned need) {
+    auto take = [this](LockFile* f, unsigned bit, const QString& folder) {
+        if (!f || (gatesHeld_ & bit)) return;
+        QElapsedTimer t;
+        t.start();
+        bool got = false;
+        if (f->lock(off_t(QueueByte), writeWaitMs_)) {
+            got = f->lock(off_t(GateByte), int(std::max<qint64>(0, writeWaitMs_ - t.elapsed())));
+            f->unlock(off_t(QueueByte));
+        }
+        if (!got)
+            throw StoreError(err::FileInUse,
+                             QStringLiteral("File access is denied: another session has been writing to %1 for %2 "
+                                            "seconds")
+                                 .arg(folder)
+                                 .arg(writeWaitMs_ / 1000));
+        gatesHeld_ |= bit;
+    };
+    if (need & (NeedData | NeedBook)) take(dataLocks_.get(), NeedData, dataFolder_);
+    if (need & NeedProgram) take(programLocks_.get(), NeedProgram, programFolder_);
+}
+
+void Database::releaseGates() {
+    if ((gatesHeld_ & NeedData) && dataLocks_) dataLocks_->unlock(off_t(GateByte));
+    if ((gatesHeld_ & NeedProgram) && programLocks_) programLocks_->unlock(off_t(GateByte));
+    gatesHeld_ = 0;
+}
+
+void Database::checkHeld(const QString& resource) {
+    if (!holdsLock(resource)) throw LockLost(resource);
+}
+
+void Database::beginWrite(unsigned need, const QString& requiredLock) {
+    if (!hasData()) need &= ~unsigned(NeedData | NeedBook);
+    const bool outer = txDepth_ == 0;
     try {
-        exec(QStringLiteral("BEGIN IMMEDIATE"));
+        takeGates(need);
+        if (outer) {
+            txAbort_ = false;
+            exec(QStringLiteral("BEGIN"));
+        }
+        ++txDepth_;
     } catch (...) {
-        txDepth_ = 0;
+        if (outer) releaseGates();
+        throw;
+    }
+    // checked inside the transaction, so that they hold until it commits
+    try {
+        if ((need & NeedData) && dataLocks_ && dataLocks_->heldByOther(off_t(ExclusiveByte)))
+            throw StoreError(err::FileInUse,
+                             QStringLiteral("File access is denied: the data folder is in exclusive use by another "
+                                            "session"));
+        if (hasData()) {
+            for (const QString& f : std::as_const(fences_)) checkHeld(f);
+            if (!requiredLock.isEmpty()) checkHeld(requiredLock);
+        } else if (!requiredLock.isEmpty() || !fences_.isEmpty()) {
+            throw LockLost(requiredLock.isEmpty() ? fences_.constFirst() : requiredLock);
+        }
+    } catch (...) {
+        rollbackWrite();
         throw;
     }
 }
@@ -369,7 +444,12 @@ void Database::commitWrite() {
     if (--txDepth_ > 0) return;
     if (txAbort_) {
         txAbort_ = false;
-        exec(QStringLiteral("ROLLBACK"));
+        try {
+            exec(QStringLiteral("ROLLBACK"));
+        } catch (const StoreError&) {
+        }
+        releaseGates();
+        ++localChanges_;
         throw StoreError(err::SqlError, QStringLiteral("The transaction was rolled back"));
     }
     try {
@@ -379,8 +459,11 @@ void Database::commitWrite() {
             exec(QStringLiteral("ROLLBACK"));
         } catch (const StoreError&) {
         }
+        releaseGates();
+        ++localChanges_;
         throw;
     }
+    releaseGates();
     ++localChanges_;
 }
 
@@ -395,11 +478,14 @@ void Database::rollbackWrite() {
         exec(QStringLiteral("ROLLBACK"));
     } catch (const StoreError&) {
     }
+    releaseGates();
     // what was read ahead may hold the rolled-back writes
     ++localChanges_;
 }
 
-WriteTransaction::WriteTransaction(Database& db) : db_(db) { db_.beginWrite(); }
+WriteTransaction::WriteTransaction(Database& db, Role role, const QString& requiredLock) : db_(db) {
+    db_.beginWrite(Database::needOf(role), requiredLock);
+}
 
 WriteTransaction::~WriteTransaction() {
     if (!done_) db_.rollbackWrite();
@@ -409,6 +495,23 @@ void WriteTransaction::commit() {
     if (done_) return;
     done_ = true;
     db_.commitWrite();
+}
+
+LockFence::LockFence(Database& db, const QString& resource) : db_(db) {
+    db_.fences_.push_back(resource);
+    // a transaction open already is checked now
+    if (db_.txDepth_ > 0) {
+        try {
+            db_.checkHeld(resource);
+        } catch (...) {
+            db_.fences_.removeLast();
+            throw;
+        }
+    }
+}
+
+LockFence::~LockFence() {
+    if (!db_.fences_.isEmpty()) db_.fences_.removeLast();
 }
 
 // ---- tables -------------------------------------------------------------------
@@ -481,7 +584,7 @@ void Database::createTable(Role r, const TableDef& def, bool replace) {
         cols << c;
     }
     {
-        WriteTransaction tx(*this);
+        WriteTransaction tx(*this, r);
         if (tableExists(r, name)) {
             if (!replace)
                 throw StoreError(err::FileExists, QStringLiteral("File \"%1\" already exists").arg(name.toUpper()));
@@ -499,7 +602,7 @@ void Database::createTable(Role r, const TableDef& def, bool replace) {
 void Database::dropTable(Role r, const QString& table) {
     const QString name = table.toLower();
     {
-        WriteTransaction tx(*this);
+        WriteTransaction tx(*this, r);
         exec(QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(schema(r), quoteIdent(name)));
         tx.commit();
     }
@@ -526,7 +629,7 @@ QString keyColumn(const TableDef& def, const KeyPart& k) {
 
 void Database::buildIndex(Role r, const TableIndex& idx) {
     const TableDef def = tableDef(idx.table);
-    WriteTransaction tx(*this);
+    WriteTransaction tx(*this, r);
     for (int n = 1; n <= idx.tags.size(); ++n) {
         QStringList cols;
         for (const auto& k : idx.tags.at(n - 1).key) cols << keyColumn(def, k);
@@ -540,7 +643,7 @@ void Database::buildIndex(Role r, const TableIndex& idx) {
 }
 
 void Database::dropIndex(Role r, const TableIndex& idx) {
-    WriteTransaction tx(*this);
+    WriteTransaction tx(*this, r);
     for (int n = 1; n <= idx.tags.size(); ++n)
         exec(QStringLiteral("DROP INDEX IF EXISTS %1.%2").arg(schema(r), quoteIdent(idx.sqlName(n).toLower())));
     tx.commit();
@@ -569,87 +672,93 @@ const TableIndex* Database::index(const QString& table) const {
 
 QDateTime Database::nowUtc() const { return clock_ ? clock_() : QDateTime::currentDateTimeUtc(); }
 
+void Database::setWriteWait(int ms) {
+    writeWaitMs_ = std::max(0, ms);
+    if (isOpen()) sqlite3_busy_timeout(handle(), writeWaitMs_);
+}
+
+// The bookkeeping's own write: it queues at the data folder's gate and never moves
+// the data file's change counter.
+void Database::bookWrite(const std::function<void()>& fn) {
+    beginWrite(NeedBook, {});
+    try {
+        fn();
+    } catch (...) {
+        rollbackWrite();
+        throw;
+    }
+    commitWrite();
+}
+
 void Database::ensureSessionTables() {
-    WriteTransaction tx(*this);
-    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS data._sessions (id TEXT PRIMARY KEY, user TEXT NOT NULL "
-                        "DEFAULT '', host TEXT NOT NULL DEFAULT '', pid INTEGER NOT NULL DEFAULT 0, started "
-                        "INTEGER NOT NULL DEFAULT 0, heartbeat INTEGER NOT NULL DEFAULT 0)"));
-    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS data._locks (resource TEXT PRIMARY KEY, session TEXT NOT "
-                        "NULL, taken INTEGER NOT NULL DEFAULT 0)"));
-    tx.commit();
+    bookWrite([this] {
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sys._sessions (id TEXT PRIMARY KEY, slot INTEGER NOT NULL "
+                            "UNIQUE, user TEXT NOT NULL DEFAULT '', host TEXT NOT NULL DEFAULT '', pid INTEGER NOT "
+                            "NULL DEFAULT 0, started INTEGER NOT NULL DEFAULT 0)"));
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sys._locks (resource TEXT PRIMARY KEY, session TEXT NOT "
+                            "NULL, taken INTEGER NOT NULL DEFAULT 0)"));
+        exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sys._markers (name TEXT PRIMARY KEY, session TEXT NOT "
+                            "NULL DEFAULT '', made INTEGER NOT NULL DEFAULT 0)"));
+    });
+}
+
+bool Database::slotAlive(qint64 slot) const {
+    if (slot == slot_) return true;
+    return dataLocks_ && slot >= 0 && dataLocks_->heldByOther(off_t(SlotBase + slot));
 }
 
 void Database::registerSession() {
-    WriteTransaction tx(*this);
-    // While another live session uses the folder exclusively, nobody else may join.
-    const QString holder = scalar(QStringLiteral("SELECT session FROM data._locks WHERE resource=?"),
-                                  {exclusiveResource})
-                               .toString();
-    if (!holder.isEmpty() && holder != sessionId_ && isLive(holder))
-        throw StoreError(err::FileInUse,
-                         QStringLiteral("File access is denied: the data folder is in exclusive use by another session"));
-    const qint64 now = nowSecs();
-    exec(QStringLiteral("INSERT OR REPLACE INTO data._sessions (id, user, host, pid, started, heartbeat) VALUES "
-                        "(?,?,?,?,?,?)"),
-         {sessionId_, user_, hostName(), qint64(QCoreApplication::applicationPid()), now, now});
-    // Rows of sessions long gone, and their locks, are cleared on the way in.
-    exec(QStringLiteral("DELETE FROM data._sessions WHERE heartbeat < ?"), {now - 10 * staleAfter_});
-    exec(QStringLiteral("DELETE FROM data._locks WHERE session NOT IN (SELECT id FROM data._sessions)"));
-    tx.commit();
-    lastBeat_ = now;
+    bookWrite([&] {
+        // whoever had this byte before is gone; so is every session whose byte is free
+        QList<QPair<QString, qint64>> rows;
+        {
+            QSqlQuery q = exec(QStringLiteral("SELECT id, slot FROM sys._sessions"));
+            while (q.next()) rows.push_back({q.value(0).toString(), q.value(1).toLongLong()});
+        }
+        for (const auto& r : rows) {
+            if (r.second != slot_ && slotAlive(r.second)) continue;
+            exec(QStringLiteral("DELETE FROM sys._locks WHERE session=?"), {r.first});
+            exec(QStringLiteral("DELETE FROM sys._sessions WHERE id=?"), {r.first});
+        }
+        exec(QStringLiteral("INSERT INTO sys._sessions (id, slot, user, host, pid, started) VALUES (?,?,?,?,?,?)"),
+             {sessionId_, slot_, user_.isNull() ? QStringLiteral("") : user_, hostName(), qint64(QCoreApplication::applicationPid()), nowSecs()});
+    });
 }
 
 void Database::unregisterSession() {
     if (!hasData()) return;
-    WriteTransaction tx(*this);
-    exec(QStringLiteral("DELETE FROM data._locks WHERE session=?"), {sessionId_});
-    exec(QStringLiteral("DELETE FROM data._sessions WHERE id=?"), {sessionId_});
-    tx.commit();
+    bookWrite([&] {
+        exec(QStringLiteral("DELETE FROM sys._locks WHERE session=?"), {sessionId_});
+        exec(QStringLiteral("DELETE FROM sys._sessions WHERE id=?"), {sessionId_});
+    });
 }
 
 void Database::setSessionUser(const QString& user) {
     user_ = user;
     if (!hasData()) return;
-    WriteTransaction tx(*this);
-    exec(QStringLiteral("UPDATE data._sessions SET user=? WHERE id=?"), {user, sessionId_});
-    tx.commit();
-}
-
-void Database::heartbeat() {
-    if (!hasData()) return;
-    const qint64 now = nowSecs();
-    WriteTransaction tx(*this);
-    QSqlQuery q = exec(QStringLiteral("UPDATE data._sessions SET heartbeat=? WHERE id=?"), {now, sessionId_});
-    const bool present = q.numRowsAffected() > 0;
-    q.finish();
-    tx.commit();
-    lastBeat_ = now;
-    // A row removed by another session that took us for gone: join again.
-    if (!present) registerSession();
+    bookWrite([&] {
+        exec(QStringLiteral("UPDATE sys._sessions SET user=? WHERE id=?"),
+             {user.isNull() ? QStringLiteral("") : user, sessionId_});
+    });
 }
 
 bool Database::isLive(const QString& id) {
-    if (id == sessionId_) return true;
-    QSqlQuery q = exec(QStringLiteral("SELECT host, pid, heartbeat FROM data._sessions WHERE id=?"), {id});
-    if (!q.next()) return false;
-    const QString host = q.value(0).toString();
-    const qint64 pid = q.value(1).toLongLong();
-    const qint64 beat = q.value(2).toLongLong();
-    q.finish();
-    if (beat < nowSecs() - staleAfter_) return false;
-    if (host == hostName() && pid != QCoreApplication::applicationPid() && !processAlive(pid)) return false;
-    return true;
+    if (id == sessionId_) return hasData();
+    if (!hasData()) return false;
+    const QVariant slot = scalar(QStringLiteral("SELECT slot FROM sys._sessions WHERE id=?"), {id});
+    return slot.isValid() && slotAlive(slot.toLongLong());
 }
 
 int Database::otherLiveSessions() {
     if (!hasData()) return 0;
-    QStringList ids;
-    QSqlQuery q = exec(QStringLiteral("SELECT id FROM data._sessions WHERE id<>?"), {sessionId_});
-    while (q.next()) ids << q.value(0).toString();
-    q.finish();
+    QList<qint64> slots;
+    {
+        QSqlQuery q = exec(QStringLiteral("SELECT slot FROM sys._sessions WHERE id<>?"), {sessionId_});
+        while (q.next()) slots << q.value(0).toLongLong();
+    }
     int n = 0;
-    for (const auto& id : ids)
-        if (isLive(id)) ++n;
+    for (qint64 slot : std::as_const(slots))
+        if (slot != slot_ && slotAlive(slot)) ++n;
     return n;
 }
 
@@ -657,79 +766,119 @@ bool Database::tryLock(const QString& resource, int timeoutMs) {
     if (!hasData()) throw StoreError(err::FileDoesNotExist, QStringLiteral("No data folder is open"));
     QElapsedTimer t;
     t.start();
+    const int savedWait = writeWaitMs_;
+    struct Restore {
+        Database& db;
+        int wait;
+        ~Restore() {
+            db.writeWaitMs_ = wait;
+            if (db.isOpen()) sqlite3_busy_timeout(db.handle(), wait);
+        }
+    } restore{*this, savedWait};
     for (;;) {
+        // every wait inside the try, at the gate or for the file, keeps to what is left
+        const int left = int(std::max<qint64>(0, timeoutMs - t.elapsed()));
+        if (txDepth_ == 0) {
+            writeWaitMs_ = std::max(left, 1);
+            sqlite3_busy_timeout(handle(), writeWaitMs_);
+        }
         try {
-            WriteTransaction tx(*this);
-            const QString holder =
-                scalar(QStringLiteral("SELECT session FROM data._locks WHERE resource=?"), {resource}).toString();
-            if (holder.isEmpty() || holder == sessionId_ || !isLive(holder)) {
-                exec(QStringLiteral("INSERT OR REPLACE INTO data._locks (resource, session, taken) VALUES (?,?,?)"),
-                     {resource, sessionId_, nowSecs()});
-                tx.commit();
-                return true;
-            }
+            bool taken = false;
+            bookWrite([&] {
+                const QString holder =
+                    scalar(QStringLiteral("SELECT session FROM sys._locks WHERE resource=?"), {resource}).toString();
+                if (holder.isEmpty() || holder == sessionId_ || !isLive(holder)) {
+                    exec(QStringLiteral("INSERT OR REPLACE INTO sys._locks (resource, session, taken) VALUES (?,?,?)"),
+                         {resource, sessionId_, nowSecs()});
+                    taken = true;
+                }
+            });
+            if (taken) return true;
         } catch (const StoreError& e) {
             // another session's long write: try again until the time is up
             if (e.number() != err::FileInUse) throw;
         }
         if (t.elapsed() >= timeoutMs) return false;
-        QThread::msleep(50);
+        QThread::msleep(std::clamp<qint64>(timeoutMs - t.elapsed(), 1, 50));
     }
 }
 
 void Database::unlock(const QString& resource) {
     if (!hasData()) return;
-    WriteTransaction tx(*this);
-    exec(QStringLiteral("DELETE FROM data._locks WHERE resource=? AND session=?"), {resource, sessionId_});
-    tx.commit();
+    bookWrite([&] {
+        exec(QStringLiteral("DELETE FROM sys._locks WHERE resource=? AND session=?"), {resource, sessionId_});
+    });
 }
 
 void Database::unlockAll() {
     if (!hasData()) return;
-    WriteTransaction tx(*this);
-    exec(QStringLiteral("DELETE FROM data._locks WHERE session=? AND resource<>?"), {sessionId_, exclusiveResource});
-    tx.commit();
+    bookWrite([&] {
+        exec(QStringLiteral("DELETE FROM sys._locks WHERE session=? AND resource<>?"), {sessionId_, exclusiveResource});
+    });
 }
 
 QString Database::lockHolder(const QString& resource) {
     if (!hasData()) return {};
     const QString holder =
-        scalar(QStringLiteral("SELECT session FROM data._locks WHERE resource=?"), {resource}).toString();
+        scalar(QStringLiteral("SELECT session FROM sys._locks WHERE resource=?"), {resource}).toString();
     if (holder.isEmpty() || !isLive(holder)) return {};
     return holder;
 }
 
+bool Database::holdsLock(const QString& resource) {
+    if (!hasData()) return false;
+    return scalar(QStringLiteral("SELECT 1 FROM sys._locks WHERE resource=? AND session=?"), {resource, sessionId_})
+        .isValid();
+}
+
 void Database::acquireExclusive() {
     if (!hasData()) throw StoreError(err::FileDoesNotExist, QStringLiteral("No data folder is open"));
-    WriteTransaction tx(*this);
-    if (otherLiveSessions() > 0)
-        throw StoreError(err::FileInUse,
-                         QStringLiteral("File access is denied: a table is still open in another session"));
-    exec(QStringLiteral("INSERT OR REPLACE INTO data._locks (resource, session, taken) VALUES (?,?,?)"),
-         {exclusiveResource, sessionId_, nowSecs()});
-    tx.commit();
+    if (exclusive_) return;
+    auto denied = [] {
+        return StoreError(err::FileInUse,
+                          QStringLiteral("File access is denied: a table is still open in another session"));
+    };
+    // the byte first, then the look: a session joining meanwhile sees the byte and stays out
+    if (!dataLocks_->tryLock(off_t(ExclusiveByte))) throw denied();
+    try {
+        if (otherLiveSessions() > 0) throw denied();
+        bookWrite([&] {
+            exec(QStringLiteral("INSERT OR REPLACE INTO sys._locks (resource, session, taken) VALUES (?,?,?)"),
+                 {exclusiveResource, sessionId_, nowSecs()});
+        });
+    } catch (...) {
+        dataLocks_->unlock(off_t(ExclusiveByte));
+        throw;
+    }
     exclusive_ = true;
 }
 
 void Database::releaseExclusive() {
     if (!exclusive_) return;
-    unlock(exclusiveResource);
     exclusive_ = false;
+    if (dataLocks_) dataLocks_->unlock(off_t(ExclusiveByte));
+    unlock(exclusiveResource);
 }
 
 void Database::createMarker(const QString& name) {
-    WriteTransaction tx(*this);
-    exec(QStringLiteral("CREATE TABLE IF NOT EXISTS data.%1 (session TEXT NOT NULL DEFAULT '', made INTEGER NOT "
-                        "NULL DEFAULT 0)")
-             .arg(quoteIdent(name.toLower())));
-    exec(QStringLiteral("INSERT INTO data.%1 (session, made) VALUES (?,?)").arg(quoteIdent(name.toLower())),
-         {sessionId_, nowSecs()});
-    tx.commit();
+    if (!hasData()) throw StoreError(err::FileDoesNotExist, QStringLiteral("No data folder is open"));
+    bookWrite([&] {
+        exec(QStringLiteral("INSERT OR REPLACE INTO sys._markers (name, session, made) VALUES (?,?,?)"),
+             {name.toLower(), sessionId_, nowSecs()});
+    });
 }
 
-void Database::dropMarker(const QString& name) { dropTable(Role::Data, name); }
+void Database::dropMarker(const QString& name) {
+    if (!hasData()) return;
+    bookWrite([&] {
+        exec(QStringLiteral("DELETE FROM sys._markers WHERE name=?"), {name.toLower()});
+    });
+}
 
-bool Database::markerExists(const QString& name) { return tableExists(Role::Data, name); }
+bool Database::markerExists(const QString& name) {
+    if (!hasData()) return false;
+    return scalar(QStringLiteral("SELECT 1 FROM sys._markers WHERE name=?"), {name.toLower()}).isValid();
+}
 
 void Database::compact(Role r) {
     clearStatements();

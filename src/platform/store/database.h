@@ -3,6 +3,7 @@
 // main database; the data folder's quorvella.db and the archive's archive.db are
 // attached under fixed schema names; work tables and cursors are TEMP tables.
 #include "platform/store/indexdef.h"
+#include "platform/store/lockfile.h"
 #include "platform/store/storeerror.h"
 #include "platform/store/tabledef.h"
 
@@ -92,25 +93,34 @@ public:
     const TableIndex* index(const QString& table) const;
 
     // ---- sessions, locks and markers ----------------------------------------
+    // The bookkeeping (sessions, record locks, markers) is a file of its own beside the
+    // data file, so that it never counts as a data change; a session is alive exactly
+    // while it holds its own byte of the lock file, whatever any clock says.
+    static constexpr const char* StoreFile = "quorvella.sys";
+    static constexpr const char* LockFileName = "quorvella.lck";
+    static constexpr const char* ProgramLockFileName = "program.lck";
+    // Bytes of the lock files: the write gate and its queue, exclusive use, then one
+    // byte per attached session.
+    static constexpr long long GateByte = 0, QueueByte = 1, ExclusiveByte = 2, SlotBase = 1024, MaxSlots = 4096;
+
     QString sessionId() const { return sessionId_; }
     void setSessionUser(const QString& user);
-    void heartbeat();
-    // Seconds after which a session that has not beaten counts as gone.
-    void setStaleAfter(int seconds) { staleAfter_ = seconds; }
-    int staleAfter() const { return staleAfter_; }
     // Other live sessions on the data folder.
     int otherLiveSessions();
-    // True while the session's row exists, beats, and (on this host) its process lives.
+    // True while the session is attached to this data folder and its process lives.
     bool isLive(const QString& sessionId);
 
-    // A record lock named by resource (e.g. "time_pri:123"), tried for timeoutMs.
+    // A record lock named by resource (e.g. "time_pri:123"), tried for at most timeoutMs.
     bool tryLock(const QString& resource, int timeoutMs = 1000);
     void unlock(const QString& resource);
     void unlockAll();
     // The session holding a lock, empty when free (or held by a gone session).
     QString lockHolder(const QString& resource);
+    // True while this session holds the lock.
+    bool holdsLock(const QString& resource);
 
-    // Exclusive use of the data folder: StoreError 1705 while another live session holds it.
+    // Exclusive use of the data folder: StoreError 1705 while another live session is
+    // attached; while held, every data write of another session fails with 1705.
     void acquireExclusive();
     void releaseExclusive();
     bool isExclusive() const { return exclusive_; }
@@ -119,10 +129,14 @@ public:
     void dropMarker(const QString& name);
     bool markerExists(const QString& name);
 
+    // How long a write waits for the other sessions' writes before it fails with 1705.
+    void setWriteWait(int ms);
+    int writeWait() const { return writeWaitMs_; }
+
     void compact(Role r);   // VACUUM of the folder's database
     QString integrityCheck(Role r);
 
-    // The session clock (UTC), settable by tests.
+    // The session clock (UTC), settable by tests; it stamps rows, and decides nothing.
     QDateTime nowUtc() const;
     void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
@@ -131,12 +145,21 @@ Q_SIGNALS:
 
 private:
     friend class WriteTransaction;
-    void beginWrite();
+    friend class LockFence;
+    // What a write transaction needs: the gates it queues at, and whether it writes data.
+    enum Need : unsigned { NeedData = 1, NeedProgram = 2, NeedBook = 4 };
+    static unsigned needOf(Role r);
+    void beginWrite(unsigned need, const QString& requiredLock);
     void commitWrite();
     void rollbackWrite();
+    void bookWrite(const std::function<void()>& fn);
+    void takeGates(unsigned need);
+    void releaseGates();
+    void checkHeld(const QString& resource);
     void registerSession();
     void unregisterSession();
     void ensureSessionTables();
+    bool slotAlive(qint64 slot) const;
     void invalidateDefs() { defs_.clear(); located_.clear(); }
     qint64 nowSecs() const { return nowUtc().toSecsSinceEpoch(); }
     [[noreturn]] void fail(const QSqlQuery& q, const QString& sql) const;
@@ -149,7 +172,11 @@ private:
     QString user_;
     int txDepth_ = 0;
     bool txAbort_ = false;
-    qint64 lastBeat_ = 0;
+    unsigned gatesHeld_ = 0;
+    std::unique_ptr<LockFile> dataLocks_, programLocks_;
+    qint64 slot_ = -1;
+    int writeWaitMs_ = 30'000;
+    QStringList fences_;
     friend class Statement;
     sqlite3_stmt* cachedStatement(const QString& sql, bool& owned);
     void clearStatements();
@@ -157,9 +184,7 @@ private:
     sqlite3* handle_ = nullptr;
     quint64 localChanges_ = 0;
     int dataVersion_ = 0;
-    int staleAfter_ = 30;
     bool exclusive_ = false;
-    QTimer* heartbeatTimer_ = nullptr;
     QTimer* pollTimer_ = nullptr;
     std::function<QDateTime()> clock_;
     QHash<QString, TableDef> defs_;
@@ -190,11 +215,16 @@ private:
     QString sql_;
 };
 
-// A short BEGIN IMMEDIATE write transaction; nested guards join the outer one.
+// A short write transaction; nested guards join the outer one. It locks only the
+// files it writes: it queues at the write gate of the folder its role names (a data
+// write never waits for program.db, TEMP work for nobody), and fails with 1705 while
+// another session has exclusive use. Given a record lock, it checks inside the
+// transaction that this session still holds it, and throws LockLost when not.
 // Rolls back unless commit() was called.
 class WriteTransaction {
 public:
-    explicit WriteTransaction(Database& db);
+    explicit WriteTransaction(Database& db, Role role = Role::Data, const QString& requiredLock = {});
+    WriteTransaction(Database& db, const QString& requiredLock) : WriteTransaction(db, Role::Data, requiredLock) {}
     ~WriteTransaction();
     void commit();
     WriteTransaction(const WriteTransaction&) = delete;
@@ -203,6 +233,19 @@ public:
 private:
     Database& db_;
     bool done_ = false;
+};
+
+// While it lives, every write transaction of the Database checks that this session
+// holds the lock (a screen's writes that depend on its record lock).
+class LockFence {
+public:
+    LockFence(Database& db, const QString& resource);
+    ~LockFence();
+    LockFence(const LockFence&) = delete;
+    LockFence& operator=(const LockFence&) = delete;
+
+private:
+    Database& db_;
 };
 
 } // namespace qv

@@ -31,4 +31,17 @@ private:
     QString text_;
 };
 
+// A write that needs a record lock found it no longer held by this session:
+// nothing was written.
+class LockLost : public StoreError {
+public:
+    explicit LockLost(const QString& resource)
+        : StoreError(err::RecordInUse, QStringLiteral("The record lock %1 is no longer held by this session").arg(resource)),
+          resource_(resource) {}
+    const QString& resource() const { return resource_; }
+
+private:
+    QString resource_;
+};
+
 } // namespace qv

@@ -1,6 +1,7 @@
 // A separate session for the multi-process store tests.
 //   store_worker count <program> <data> <times>   add 1 to the shared counter <times> times under its lock
 //   store_worker hang <program> <data>            take a lock, start a write, report, then wait to be killed
+//   store_worker hold <program> <data>            take a lock, report, then sleep without an event loop
 #include "platform/store/alias.h"
 #include "platform/store/database.h"
 
@@ -30,6 +31,12 @@ int main(int argc, char** argv) {
                 db.unlock(QStringLiteral("counter:1"));
             }
             return 0;
+        }
+        if (args.at(1) == QLatin1String("hold")) {
+            if (!db.tryLock(QStringLiteral("counter:1"), 1000)) return 3;
+            std::printf("ready\n");
+            std::fflush(stdout);
+            for (;;) QThread::sleep(60);
         }
         if (args.at(1) == QLatin1String("hang")) {
             if (!db.tryLock(QStringLiteral("counter:1"), 1000)) return 3;
