@@ -271,6 +271,42 @@ TEST_F(GridFixture, OtherSessionsChangesReachTheGrid) {
     EXPECT_EQ(cell(0, nameCol).data().toString(), "Again");
 }
 
+TEST_F(GridFixture, OtherSessionsChangesNeverMoveOrStoreAHeldRow) {
+    make(4);
+    grid->setCurrentIndex(cell(2, nameCol));
+    QCoreApplication::processEvents();
+    staff->setBuffering(true);
+    staff->replace("emp_code", "");   // a held change to the key: the row keeps its place
+    staff->replace("emp_name", "Held");
+    EXPECT_EQ(staff->position(), 2);
+    Database otherSession;
+    otherSession.openProgram(dir.sub("prog2"), true);
+    otherSession.attachData(dir.sub("data"));
+    otherSession.registerIndex(test::staffIndex());
+    session.db().pollChanges();
+    {
+        Alias a(otherSession, "employee");
+        a.setOrder("emp_code");
+        a.append({{"emp_code", "E0000"}, {"emp_name", "Before"}});
+        a.seek({"E0001"});
+        a.remove();
+    }
+    ASSERT_TRUE(session.db().pollChanges());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(staff->value("emp_name").toString(), "Held");
+    EXPECT_EQ(stored("E0003", "emp_name").toString(), "Name 3");   // nothing stored
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    EXPECT_EQ(cell(2, nameCol).data().toString(), "Held");
+    // a click elsewhere does not move it either; the Save does
+    grid->setCurrentIndex(cell(0, nameCol));
+    EXPECT_EQ(staff->value("emp_name").toString(), "Held");
+    staff->replace("emp_code", "E0003");
+    staff->tableUpdate();
+    staff->setBuffering(false);
+    EXPECT_EQ(stored("E0003", "emp_name").toString(), "Held");
+}
+
 TEST_F(GridFixture, FilteredAliasViewsAndPositions) {
     addRows(10);
     staff->setFilter(Predicate{"emp_rate > ?", {15.0}});

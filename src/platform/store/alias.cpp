@@ -217,6 +217,7 @@ bool Alias::fetchFrom(const Row* from, bool forward, bool inclusive) {
 
 void Alias::setCurrent(const Row& r) {
     current_ = r;
+    stored_ = r;
     hasCurrent_ = true;
     recno_ = r.recno;
     eof_ = bof_ = false;
@@ -569,7 +570,10 @@ void Alias::replace(const QVariantMap& values) {
                              QStringLiteral("The record has been deleted by another user (%1)").arg(name_.toUpper()));
         tx.commit();
     }
-    for (const auto& c : changes) current_.values[c.first] = c.second;
+    for (const auto& c : changes) {
+        current_.values[c.first] = c.second;
+        stored_.values[c.first] = c.second;
+    }
     // keys may have moved: the window is re-read on the next skip
     window_.clear();
     if (!relations_.isEmpty()) moved();
@@ -703,7 +707,7 @@ void Alias::refresh() {
     pending_.clear();
     const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE _recno = ?").arg(columns(), qualified_);
     Statement q(db_, sql, {current_.recno});
-    if (q.next()) current_ = readRow(q);
+    if (q.next()) current_ = stored_ = readRow(q);
 }
 
 // ---- views -------------------------------------------------------------------------------------
@@ -734,7 +738,7 @@ qint64 Alias::position() {
     if (!hasCurrent_ || eof_ || current_.recno == 0) return -1;
     QVariantList params;
     const QString where = andWhere(baseWhere(params), keyCompare(QStringLiteral("<")));
-    params += keyValues(current_);
+    params += keyValues(stored_);
     return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(qualified_, where), params).toLongLong();
 }
 

@@ -123,7 +123,8 @@ public:
     // Up to limit rows from the offset-th row of the order, filter and scope; the
     // current row shows its buffered changes.
     QList<ViewRow> peekRows(qint64 offset, int limit);
-    // The current row's place (from 0) in the order, filter and scope; -1 at eof.
+    // The current row's place (from 0) in the order, filter and scope, by its stored
+    // keys (a held change to a key does not move it); -1 at eof or on a held new row.
     qint64 position();
 
 private:
@@ -164,6 +165,7 @@ private:
     QVariantList scopeValues_;
 
     Row current_;
+    Row stored_;   // the current row as stored, without its held changes
     bool hasCurrent_ = false;
     qint64 recno_ = 0;
     bool eof_ = true, bof_ = true, found_ = false;

@@ -355,12 +355,14 @@ void Grid::refresh() {
     if (model_->refresh()) {
         // the reset may have moved the cursor, and with it the alias: back to the record
         runGuarded(session_.errors(), [&] {
-            if (recno && (alias().eof() || alias().recno() != recno)) alias().go(recno);
+            if (!holdsChanges() && recno && (alias().eof() || alias().recno() != recno)) alias().go(recno);
         });
         const int row = model_->currentRow();
         if (row >= 0) setCurrentIndex(model_->index(row, col));
     }
 }
+
+bool Grid::holdsChanges() const { return alias().isOpen() && alias().buffering() && alias().modified(); }
 
 void Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     if (const qint64 recno = model_->takeResorted()) {
@@ -417,6 +419,8 @@ void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previou
     QTableView::currentChanged(current, previous);
     if (!current.isValid()) return;
     if (current.row() != previous.row()) {
+        // Moving a row that holds changes would store them: only the screen's Save does.
+        if (holdsChanges()) return;
         bool moved = false;
         runGuarded(session_.errors(), [&] { moved = model_->moveTo(current.row()); });
         if (!moved) {

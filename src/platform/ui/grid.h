@@ -137,6 +137,8 @@ public:
     void refresh();
     // Puts the cursor on the alias's current record.
     void syncToAlias();
+    // True while the alias holds buffered changes: the cursor then never moves the alias.
+    bool holdsChanges() const;
 
     // Runs the check of the cell being edited and writes it when it passes (what a Save
     // button does first). True when the cell may be left, or none is being edited.
