@@ -150,6 +150,7 @@ QWidget* HwConfig::datesPage(QWidget* page) {
         const QString code = dateFormatCode(text);
         write(QStringLiteral("cfg_datt"), code);
         s_.dates.format = DateSettings::formatFromCode(code);
+        bind_->datesChanged();
     }, Module);
     rows.addWide(bind_->checkBox(QStringLiteral("chkcfg_cent"), QStringLiteral("Show full century in date"), cfg_,
                                  QStringLiteral("cfg_cent")));

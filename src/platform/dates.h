@@ -14,6 +14,7 @@ struct DateSettings {
     int rolloverYear = 80;         // two-digit years from this on are of the 1900s
 
     static DateFormat formatFromCode(const QString& code);   // "B" / "A" / "J"
+    bool operator==(const DateSettings&) const = default;
     static QString codeOf(DateFormat f);
 };
 

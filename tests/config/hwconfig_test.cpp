@@ -166,6 +166,37 @@ TEST_F(Configuration, CancelWritesBackWhatTheFormChangedButKeepsTheLogoAndTheSes
     EXPECT_FALSE(stored(QStringLiteral("cmp_logo")).toByteArray().isEmpty());
 }
 
+TEST_F(Configuration, TheFirstDateIsRedrawnInANewFormatAndPassingThroughItStoresNothing) {
+    cfg().replace({{QStringLiteral("cfg_datt"), QStringLiteral("B")},
+                   {QStringLiteral("cfg_first"), QDate(2026, 3, 2)},
+                   {QStringLiteral("cfg_start"), QStringLiteral("Monday")}});
+    s->dates.format = DateFormat::British;
+    s->dates.century = false;
+    open(HwConfig::Dates);
+    auto* first = find<QLineEdit>("txtcfg_first");
+    EXPECT_EQ(first->text(), QStringLiteral("02/03/26"));
+    auto* format = find<QComboBox>("cboDateFormat");
+    format->setCurrentText(QStringLiteral("mm/dd/yy"));
+    Q_EMIT format->textActivated(format->currentText());
+    EXPECT_EQ(first->text(), QStringLiteral("03/02/26"));   // redrawn at once
+    // passing through the box leaves the date as it was
+    first->setFocus();
+    find<QPushButton>("cmdHelp")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored(QStringLiteral("cfg_first")).toString(), QStringLiteral("2026-03-02"));
+    // a date typed in the new format is read in it
+    type("txtcfg_first", QStringLiteral("03/09/26"));
+    EXPECT_EQ(stored(QStringLiteral("cfg_first")).toString(), QStringLiteral("2026-03-09"));
+    // the century shown in every box once it changes: the box keeps its value
+    s->dates.century = true;
+    first->setFocus();
+    find<QPushButton>("cmdHelp")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->text(), QStringLiteral("03/09/2026"));
+    EXPECT_EQ(stored(QStringLiteral("cfg_first")).toString(), QStringLiteral("2026-03-09"));
+    click("cmdOK");
+}
+
 TEST_F(Configuration, ALogoThatCannotBeLoadedIsReportedAndTheStoredOneStays) {
     cfg().replace(QStringLiteral("cmp_logo"), QByteArray("old"));
     test::TempFolder dir;

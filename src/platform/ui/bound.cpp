@@ -40,7 +40,7 @@ void BoundControl::refresh() {
     if (widget_) show(shown_);
 }
 
-bool BoundControl::modified() const { return !sameValue(value(), shown_, def_, dates()); }
+bool BoundControl::modified() const { return edited() && !sameValue(value(), shown_, def_, dates()); }
 
 bool BoundControl::owns(const QWidget* w) const {
     return w && widget_ && (w == widget_ || widget_->isAncestorOf(w));
@@ -64,30 +64,49 @@ namespace {
 class TextBox : public BoundControl {
 public:
     TextBox(Session& s, Alias& a, const QString& f, QLineEdit* e, TextBoxOptions o)
-        : BoundControl(s, a, f, e, std::move(o.check)), lookup_(std::move(o.lookup)), edit_(e) {
-        applyFormat(*e, def_, o.format, s.dates);
-        sizeToField(*e, def_, o.format, s.dates);
+        : BoundControl(s, a, f, e, std::move(o.check)), lookup_(std::move(o.lookup)), edit_(e), format_(o.format) {
+        applyFormat(*e, def_, format_, s.dates);
+        sizeToField(*e, def_, format_, s.dates);
         e->setReadOnly(o.readOnly);
         if (def_.type == 'N') e->setAlignment(Qt::AlignRight);
     }
-    QVariant value() const override { return fieldValue(edit_->text(), def_, dates()); }
+    // Text that was drawn and not typed over is the value drawn: read again under
+    // other date settings it would be another date.
+    QVariant value() const override { return edited() ? fieldValue(edit_->text(), def_, dates()) : shown_; }
+    bool edited() const override { return edit_->text() != drawnText_; }
     // what is stored, in the field's format (40 typed shows as 40.00 once left)
     void reshow() { show(shown_); }
+    void redraw() override {
+        if (def_.type == 'D' && !(drawnWith_ == dates())) {
+            // the mask follows the century setting
+            const QValidator* old = edit_->validator();
+            applyFormat(*edit_, def_, format_, dates());
+            sizeToField(*edit_, def_, format_, dates());
+            delete old;
+        }
+        reshow();
+    }
     bool valid() const {
+        if (!edited()) return true;
         bool ok = true;
         fieldValue(edit_->text(), def_, dates(), &ok);
         return ok;
     }
+    bool showsDates() const { return def_.type == 'D' || def_.type == 'T'; }
     std::function<void()> lookup_;
 
 protected:
     void show(const QVariant& v) override {
         edit_->setText(fieldText(v, def_, dates()));
         edit_->setCursorPosition(0);
+        drawnText_ = edit_->text();
+        drawnWith_ = dates();
     }
 
 private:
     QLineEdit* edit_;
+    TextFormat format_;
+    QString drawnText_;
 };
 
 class EditBox : public BoundControl {
@@ -365,6 +384,13 @@ void Bindings::refresh() {
     for (const auto& c : controls_) c->refresh();
 }
 
+void Bindings::datesChanged() {
+    for (const auto& c : controls_) {
+        auto* t = dynamic_cast<TextBox*>(c.get());
+        if (t && t->showsDates() && t->drawnWithOtherDates() && !t->edited()) t->redraw();
+    }
+}
+
 bool Bindings::commit() {
     BoundControl* c = binding(QApplication::focusWidget());
     if (!c) return true;
@@ -387,6 +413,7 @@ void Bindings::refuse(BoundControl& c) {
 }
 
 void Bindings::onFocusChanged(QWidget* old, QWidget* now) {
+    datesChanged();
     if (restoring_ || !old || !now) return;
     // A message box, a look-up form or a drop-down list is another window: the
     // control has not been left.

@@ -71,6 +71,9 @@ public:
 
     // Re-reads every control from its alias's current row (after the pointer moved).
     void refresh();
+    // Redraws the date boxes shown under other date settings than the session's now
+    // (a box being typed in keeps its text). Also run at every focus change.
+    void datesChanged();
     // Writes the control that has the focus, as leaving it would (before an explicit
     // save); false when its check refused.
     bool commit();
@@ -104,6 +107,11 @@ public:
     void refresh();
     // The value the control holds now.
     virtual QVariant value() const = 0;
+    // False while the control still shows what was last drawn: leaving it then writes nothing.
+    virtual bool edited() const { return true; }
+    // Draws the last value read again, in the session's date settings.
+    virtual void redraw() { if (widget_) show(shown_); }
+    bool drawnWithOtherDates() const { return !(drawnWith_ == dates()); }
     bool modified() const;
     // Runs the check and writes a changed value; false when refused or the write failed.
     bool leave(Session& s);
@@ -120,6 +128,7 @@ protected:
     QPointer<QWidget> widget_;
     LeaveCheck check_;
     QVariant shown_;
+    DateSettings drawnWith_;
 };
 
 } // namespace qv
