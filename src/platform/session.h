@@ -76,6 +76,7 @@ public:
     QString day_of_week;
     QString myProject;
     QString current_person;
+    QString current_client = QStringLiteral("zzzzzz");   // the client of the expense sheet's current line
     QVariant _lines;
     QString progdir, tempdir;
     QString cNewPath;            // the folder handed to a new database

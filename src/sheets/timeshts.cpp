@@ -5,17 +5,15 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/mainwindow.h"
+#include "sheets/sheetscreen.h"
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -29,25 +27,13 @@ namespace {
 const QString Module = QStringLiteral("timeshts");
 const QColor Blue(0, 0, 255), Red(255, 0, 0), Black(0, 0, 0);
 
-QLineEdit* totalBox(const QString& name, QWidget* parent) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
-    box->setAlignment(Qt::AlignRight);
-    return box;
-}
-
 } // namespace
 
 frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s), sheet_(s) {
     setObjectName(QStringLiteral("frmTimesheet"));
     setWindowTitle(QStringLiteral("Standard Timesheet"));
 
-    txtEmpCode = new QLineEdit(this);
-    txtEmpCode->setObjectName(QStringLiteral("txtEmpCode"));
-    applyFormat(*txtEmpCode, FieldDef{QStringLiteral("emp_code"), 'C', 10, 0}, TextFormat{{}, true}, s_.dates);
-    txtEmpCode->setStatusTip(QStringLiteral("F2 or double-click with mouse to search"));
+    txtEmpCode = employeeBox(s_, this);
     txtEmpCode->setToolTip(QStringLiteral("Double click to view Employees"));
     lblEmpName = label(QStringLiteral("lblEmpName"), {}, this);
     txtWeekDate = new QLineEdit(this);
@@ -243,17 +229,13 @@ void frmTimesheet::showPeriod() { txtWeekDate->setText(formatDate(CurrentDate, s
 
 bool frmTimesheet::eventFilter(QObject* o, QEvent* e) {
     if (boxLookup(o, e)) return true;
-    if (e->type() == QEvent::FocusOut && !leaving_) {
-        // a message box or pop-up taking the focus is not a leave
-        const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
-        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) {
-            leaving_ = true;
-            runGuarded(s_.errors(), [&] {
-                if (o == txtEmpCode) leaveEmployee();
-                if (o == txtWeekDate) leavePeriod();
-            }, Module);
-            leaving_ = false;
-        }
+    if (leavesBox(e) && !leaving_) {
+        leaving_ = true;
+        runGuarded(s_.errors(), [&] {
+            if (o == txtEmpCode) leaveEmployee();
+            if (o == txtWeekDate) leavePeriod();
+        }, Module);
+        leaving_ = false;
     }
     return QWidget::eventFilter(o, e);
 }
@@ -301,18 +283,13 @@ void frmTimesheet::closeEvent(QCloseEvent* e) {
 }
 
 frmTimesheet* timeshts(Session& s, MainWindow& mw) {
-    if (auto* open = qobject_cast<frmTimesheet*>(mw.screen(QStringLiteral("frmTimesheet")))) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget())) mw.workspace()->setActiveSubWindow(sub);
-        return open;
-    }
+    if (auto* open = qobject_cast<frmTimesheet*>(bringForward(mw, QStringLiteral("frmTimesheet")))) return open;
     auto* form = new frmTimesheet(s);
     if (!form->start()) {
         delete form;
         return nullptr;
     }
-    QMdiSubWindow* sub = mw.addScreen(form);
-    // left with its Close button only
-    sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    addSheetWindow(mw, form);
     return form;
 }
 

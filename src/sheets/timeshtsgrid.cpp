@@ -8,9 +8,9 @@
 #include "sheets/codecells.h"
 #include "sheets/rmouse.h"
 #include "sheets/sheetrows.h"
+#include "sheets/sheetscreen.h"
 #include "sheets/timeshts.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,11 +33,7 @@ int dayOf(const QString& name) {
 
 } // namespace
 
-QString frmTimesheet::columnName(int column) const {
-    for (auto it = columns_.begin(); it != columns_.end(); ++it)
-        if (it.value() == column) return it.key();
-    return {};
-}
+QString frmTimesheet::columnName(int column) const { return columnObject(columns_, column); }
 
 GridColumn frmTimesheet::cellColumn(const QString& name, const QString& field, const QString& header) {
     GridColumn g;
@@ -207,9 +203,7 @@ void frmTimesheet::deleteSheet() {
 
 bool frmTimesheet::boxLookup(QObject* o, QEvent* e) {
     if (o != txtEmpCode && o != txtWeekDate) return false;
-    const bool f2 = e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F2 &&
-                    static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier;
-    if (!f2 && e->type() != QEvent::MouseButtonDblClick) return false;
+    if (!opensLookup(e)) return false;
     if (!static_cast<QWidget*>(o)->isEnabled()) return true;
     runGuarded(s_.errors(), [&] {
         if (o == txtEmpCode)

@@ -14,8 +14,11 @@
 #include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
+#include "platform/ui/menu.h"
 #include "reports/rep_futil.h"
+#include "sheets/expenses.h"
 #include "sheets/timeshts.h"
+#include "shell/mainmenu.h"
 #include "shell/about.h"
 
 namespace qv {
@@ -52,6 +55,24 @@ ScreenOpener modal() {
 
 } // namespace
 
+void holdMenuWhileOpen(Session& s, MainWindow& w, QObject* screen) {
+    MenuBar* menus = &w.menus();
+    const bool admin = s.Administrator;
+    const QStringList pads = {popup::File, popup::Configuration, popup::Administration, popup::Budgets,
+                              popup::Utilities};
+    const QList<int> fileBars = {1, 2, 3};   // Timesheets, Expenses, Materials
+    if (admin)
+        for (const QString& p : pads) menus->holdPopup(p);
+    else
+        for (int n : fileBars) menus->hold(popup::File, n);
+    QObject::connect(screen, &QObject::destroyed, menus, [menus, admin, pads, fileBars] {
+        if (admin)
+            for (const QString& p : pads) menus->releasePopup(p);
+        else
+            for (int n : fileBars) menus->release(popup::File, n);
+    });
+}
+
 void registerScreenOpeners(ScreenOpeners& o) {
     // Help and the informational boxes
     // "Contents" (or no argument) and "Search" from the Help bars, otherwise a topic
@@ -70,6 +91,14 @@ void registerScreenOpeners(ScreenOpeners& o) {
         frmTimesheet* form = timeshts(s, *w);
         if (!form || wasOpen) return;
         connectHelp(s, form);
+    });
+    o.add(QStringLiteral("expenses"), [](Session& s, MainWindow* w, const QVariant&) {
+        if (!w) return;
+        const bool wasOpen = w->screen(QStringLiteral("frmExpenses")) != nullptr;
+        frmExpenses* form = expenses(s, *w);
+        if (!form || wasOpen) return;
+        connectHelp(s, form);
+        holdMenuWhileOpen(s, *w, form);
     });
 
     // Maintenance

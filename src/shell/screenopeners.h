@@ -35,6 +35,11 @@ private:
     QSet<QString> enabled_;
 };
 
+// While an entry sheet is open the menu is held: an administrator cannot reach the
+// File, Configuration, Administration, Budgets and Utilities pads, any other user
+// File's Timesheets, Expenses and Materials. The hold lifts when the screen is destroyed.
+void holdMenuWhileOpen(Session& s, MainWindow& w, QObject* screen);
+
 // Every screen and program that exists registers here, one line each.
 void registerScreenOpeners(ScreenOpeners& o);
 

@@ -50,11 +50,14 @@ protected:
     }
     // The sheet's lines in the order they were made.
     QList<QVariantMap> lines(const QString& emp, const QDate& period) {
+        return linesOf(QStringLiteral("time_sec"), QStringLiteral("tim_wedate"), emp, period);
+    }
+    QList<QVariantMap> linesOf(const QString& table, const QString& periodField, const QString& emp, const QDate& period) {
         QList<QVariantMap> out;
-        QSqlQuery q = db().exec(QStringLiteral("SELECT _recno FROM %1 WHERE emp_code = ? AND tim_wedate = ? ORDER BY _recno")
-                                    .arg(db().qualified(QStringLiteral("time_sec"))),
+        QSqlQuery q = db().exec(QStringLiteral("SELECT _recno FROM %1 WHERE emp_code = ? AND %2 = ? ORDER BY _recno")
+                                    .arg(db().qualified(table), periodField),
                                 {emp, period.toString(Qt::ISODate)});
-        Alias a(db(), QStringLiteral("time_sec"));
+        Alias a(db(), table);
         while (q.next()) {
             a.go(q.value(0).toLongLong());
             out << a.row();

@@ -1,6 +1,7 @@
 #include "sheets/timeshts.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/mainwindow.h"
+#include "screenprobe.h"
 #include "sheetfixture.h"
 
 #include <QLabel>
@@ -20,7 +21,7 @@ const QDate Today = ymd(2003, 1, 11);   // a Saturday: the current period is Fri
 const QDate P0 = ymd(2003, 1, 17);
 const QString Held = QStringLiteral("This timesheet is being modified by another user.\nYou may not amend it at this time.");
 
-class Timesheet : public test::SheetFixture {
+class Timesheet : public test::SheetFixture, protected test::ScreenProbe<frmTimesheet> {
 protected:
     void SetUp() override {
         SheetFixture::SetUp();
@@ -37,32 +38,6 @@ protected:
         EXPECT_TRUE(form->start());
         return *form;
     }
-    template <typename W>
-    W* child(const char* name) {
-        W* w = form->findChild<W*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    QString text(const char* box) { return child<QLineEdit>(box)->text(); }
-    bool enabled(const char* name) { return child<QWidget>(name)->isEnabled(); }
-    QVariant cell(int row, const QString& col, int role = Qt::DisplayRole) {
-        AliasModel& m = form->grid()->gridModel();
-        return m.data(m.index(row, form->column(col)), role);
-    }
-    // Types into a box and leaves it as a user would, by moving the focus on.
-    void typeAndLeave(const char* box, const QString& value) {
-        QLineEdit* edit = child<QLineEdit>(box);
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        edit->setFocus();
-        edit->selectAll();
-        edit->del();
-        QTest::keyClicks(edit, value);
-        child<QPushButton>("cmdHelp")->setFocus();
-        QCoreApplication::processEvents();
-    }
-    std::unique_ptr<frmTimesheet> form;
 };
 
 TEST_F(Timesheet, OpensTheUsersCurrentSheetSeeded) {

@@ -68,6 +68,7 @@ void MenuBar::addPad(const QString& name, const QString& prompt, const QString& 
     Popup& p = ensurePopup(popupName);
     p.menu->setTitle(accessPrompt(prompt));
     QAction* a = bar_.addMenu(p.menu);
+    a->setEnabled(!holds_.contains(popupName));
     a->setObjectName(name);
     a->setStatusTip(status);
     pads_.insert(name, a);
@@ -175,9 +176,39 @@ void MenuBar::restoreDefined() {
         for (const auto& b : p->bars) b->current = b->def.skip;
 }
 
+void MenuBar::setHold(const QString& key, int by) {
+    const int n = holds_.value(key) + by;
+    if (n > 0) holds_.insert(key, n);
+    else holds_.remove(key);
+}
+
+void MenuBar::showPadHold(const QString& name) {
+    if (Popup* p = popup(name)) p->menu->menuAction()->setEnabled(!holds_.contains(name));
+}
+
+void MenuBar::hold(const QString& popup, int number) { setHold(QStringLiteral("%1:%2").arg(popup).arg(number), 1); }
+
+void MenuBar::release(const QString& popup, int number) {
+    setHold(QStringLiteral("%1:%2").arg(popup).arg(number), -1);
+}
+
+void MenuBar::holdPopup(const QString& name) {
+    setHold(name, 1);
+    showPadHold(name);
+}
+
+void MenuBar::releasePopup(const QString& name) {
+    setHold(name, -1);
+    showPadHold(name);
+}
+
+bool MenuBar::isHeld(const QString& popup, int number) const {
+    return holds_.contains(popup) || (number > 0 && holds_.contains(QStringLiteral("%1:%2").arg(popup).arg(number)));
+}
+
 bool MenuBar::isEnabled(const QString& popup, int number) const {
     Bar* b = bar(popup, number);
-    if (!b || b->def.prompt.isEmpty()) return false;
+    if (!b || b->def.prompt.isEmpty() || isHeld(popup, number)) return false;
     return !(b->current && b->current());
 }
 

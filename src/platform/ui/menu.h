@@ -80,6 +80,13 @@ public:
     void setSkip(const QString& popup, int number, SkipCondition skip);
     // Puts every bar's condition back as defined.
     void restoreDefined();
+    // Holds a bar, or a whole pop-up with its pad, unavailable on top of its condition
+    // while a screen is open. Holds are counted and outlive a rebuild of the menu.
+    void hold(const QString& popup, int number);
+    void release(const QString& popup, int number);
+    void holdPopup(const QString& popup);
+    void releasePopup(const QString& popup);
+    bool isHeld(const QString& popup, int number = 0) const;
     // The bar's condition evaluated now.
     bool isEnabled(const QString& popup, int number) const;
     // Evaluates the conditions of a pop-up's bars and greys the disabled ones.
@@ -117,6 +124,9 @@ private:
     QHash<QString, std::shared_ptr<Popup>> popups_;
     QHash<QString, QPointer<QAction>> pads_;
     QPointer<QWidget> lastFocus_;
+    QHash<QString, int> holds_;   // "popup" or "popup:number", by how many holders
+    void setHold(const QString& key, int by);
+    void showPadHold(const QString& popup);
 };
 
 } // namespace qv
