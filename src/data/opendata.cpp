@@ -216,16 +216,17 @@ ErrorHandler Open_Error(Session& s) {
 void rewriteCharges(Session& s) {
     Database& db = s.db();
     Alias& charge = s.alias(QStringLiteral("charge"));
+    const QVariantMap classes[2] = {
+        {{QStringLiteral("code"), QStringLiteral("C")}, {QStringLiteral("desc"), QStringLiteral("Chargeable")}},
+        {{QStringLiteral("code"), QStringLiteral("N")}, {QStringLiteral("desc"), QStringLiteral("Non-chargeable")}},
+    };
+    // read inside the write: two sessions opening an empty table add the rows once
+    WriteTransaction tx(db);
     QList<qint64> first;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT _recno FROM %1 ORDER BY code, _recno LIMIT 2").arg(db.qualified(charge.table())));
     while (q.next()) first << q.value(0).toLongLong();
     q.finish();
-    const QVariantMap classes[2] = {
-        {{QStringLiteral("code"), QStringLiteral("C")}, {QStringLiteral("desc"), QStringLiteral("Chargeable")}},
-        {{QStringLiteral("code"), QStringLiteral("N")}, {QStringLiteral("desc"), QStringLiteral("Non-chargeable")}},
-    };
-    WriteTransaction tx(db);
     for (int i = 0; i < 2; ++i) {
         if (i < first.size() && charge.go(first.at(i)))
             charge.replace(classes[i]);
@@ -330,6 +331,8 @@ void opendata(Session& s, bool mayReindex) {
         step(s, optional, [&] {
             if (db.hasData() && db.tableExists(Role::Data, optional)) s.openAlias(optional);
         });
+    // open screens put their own rows back before anything can be typed
+    s.notifyReopened();
 }
 
 } // namespace qv

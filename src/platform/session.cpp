@@ -54,6 +54,19 @@ QStringList Session::aliasNames() const {
     return names;
 }
 
+int Session::onReopened(std::function<void()> fn) {
+    reopened_.insert(++nextReopened_, std::move(fn));
+    return nextReopened_;
+}
+
+void Session::dropReopened(int id) { reopened_.remove(id); }
+
+void Session::notifyReopened() {
+    // a copy: a listener may drop itself
+    const auto listeners = reopened_;
+    for (const auto& fn : listeners) fn();
+}
+
 QDate Session::today() const { return now().date(); }
 
 QDateTime Session::now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -39,6 +40,11 @@ public:
     void closeAlias(const QString& name);
     void closeAllAliases();
     QStringList aliasNames() const;
+    // Told when the data layer has opened the shared aliases afresh (a reindex, a new
+    // database), so that a screen re-finds the rows it stood on. Returns an id to drop.
+    int onReopened(std::function<void()> fn);
+    void dropReopened(int id);
+    void notifyReopened();
 
     // ---- clock ---------------------------------------------------------------
     QDate today() const;
@@ -98,6 +104,8 @@ private:
     ErrorHandlers errors_;
     QHash<QString, std::shared_ptr<Alias>> aliases_;
     std::function<QDateTime()> clock_;
+    QMap<int, std::function<void()>> reopened_;
+    int nextReopened_ = 0;
 };
 
 } // namespace qv

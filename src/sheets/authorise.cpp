@@ -29,16 +29,20 @@ QString authoriseCaption(const Session& s, AuthoriseTerm term) {
 SheetState authoriseClick(Session& s, WeeklySheet& sheet, AuthoriseTerm shown) {
     Database& db = s.db();
     if (shown == AuthoriseTerm::Authorise) {
-        if (!sheet.mayWrite()) return sheet.state();
-        {
+        if (sheet.state() != SheetState::Editable) return sheet.state();
+        bool written = false;
+        // the lock is checked inside the write: one lost meanwhile writes nothing
+        sheet.write([&] {
             WriteTransaction tx(db);
             Alias header(db, TimePri);
-            if (!header.go(sheet.header())) return sheet.state();
+            if (!header.go(sheet.header())) return;
             header.replace({{QStringLiteral("tim_complt"), QStringLiteral("C")},
                             {QStringLiteral("authorised"), s.main_user},
                             {QStringLiteral("tim_comdat"), s.today()}});
             tx.commit();
-        }
+            written = true;
+        });
+        if (!written) return sheet.state();
         // an authorised sheet is held by nobody, so that any user with the right may re-open it
         sheet.release();
         sheet.setState(SheetState::Authorised);
@@ -52,20 +56,26 @@ SheetState authoriseClick(Session& s, WeeklySheet& sheet, AuthoriseTerm shown) {
                           Buttons::Ok, Icon::Information, Button::Ok, Title);
         return sheet.state();
     }
-    WriteTransaction tx(db);
-    Alias header(db, TimePri);
-    if (!header.go(sheet.header())) {
-        // deleted by another session since it was shown
+    bool deleted = false;
+    const bool written = sheet.write([&] {
+        WriteTransaction tx(db);
+        Alias header(db, TimePri);
+        if (!header.go(sheet.header())) {
+            // deleted by another session since it was shown
+            deleted = true;
+            return;
+        }
+        header.replace({{QStringLiteral("tim_complt"), QString()},
+                        {QStringLiteral("authorised"), QString()},
+                        {QStringLiteral("tim_comdat"), QDate()}});
+        recomputeTotals(db, sheet.header());
         tx.commit();
+    });
+    if (deleted) {
         sheet.gone();
         return sheet.state();
     }
-    header.replace({{QStringLiteral("tim_complt"), QString()},
-                    {QStringLiteral("authorised"), QString()},
-                    {QStringLiteral("tim_comdat"), QDate()}});
-    recomputeTotals(db, sheet.header());
-    tx.commit();
-    sheet.setState(SheetState::Editable);
+    if (written) sheet.setState(SheetState::Editable);
     return sheet.state();
 }
 

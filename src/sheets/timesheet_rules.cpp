@@ -200,11 +200,16 @@ qint64 nextLineSeq(Database& db, const QString& emp, const QDate& period) {
 
 // ---- opening a sheet -----------------------------------------------------------
 
-WeeklySheet::WeeklySheet(Session& s) : s_(s) {}
+WeeklySheet::WeeklySheet(Session& s) : s_(s) {
+    reopenedId_ = s_.onReopened([this] { reattach(); });
+}
 
 WeeklySheet::~WeeklySheet() {
+    s_.dropReopened(reopenedId_);
     try {
         release();
+        for (const QString& a : {TimePri, TimeSec})
+            if (s_.hasAlias(a)) s_.alias(a).setWriteLock({});
     } catch (...) {
         // the store is gone with the session; its locks went with it
     }
@@ -214,6 +219,53 @@ void WeeklySheet::release() {
     if (!locked_) return;
     locked_ = false;
     s_.db().unlock(headerLock(header_));
+}
+
+bool WeeklySheet::write(const std::function<void()>& fn) {
+    if (!header_) return false;
+    try {
+        LockFence fence(s_.db(), headerLock(header_));
+        fn();
+        return true;
+    } catch (const LockLost&) {
+        lostLock();
+        return false;
+    }
+}
+
+void WeeklySheet::lostLock() {
+    locked_ = false;
+    if (state_ == SheetState::Editable) state_ = SheetState::HeldElsewhere;
+    s_.ui().clearWait();
+    s_.ui().messageBox(QStringLiteral("This timesheet is being modified by another user.\n"
+                                      "You may not amend it at this time."),
+                       Buttons::Ok, Icon::Information, Button::Ok, Title);
+}
+
+// The data layer closed and opened every table and released every lock: the shared
+// header alias stands on its first row. The sheet goes back to its own header, read-only
+// now that its lock is gone (choosing the sheet again takes the lock afresh).
+void WeeklySheet::reattach() {
+    if (!header_ || !s_.hasAlias(TimePri)) return;
+    Database& db = s_.db();
+    const QVariant st = db.hasData() && db.tableExists(Role::Data, TimePri)
+                            ? db.scalar(QStringLiteral("SELECT tim_complt FROM %1 WHERE _recno = ?")
+                                            .arg(db.qualified(TimePri)),
+                                        {header_})
+                            : QVariant();
+    if (!st.isValid()) {
+        locked_ = false;
+        header_ = 0;
+        state_ = SheetState::NoSheet;
+    } else if (st.toString().trimmed() == QLatin1String("C")) {
+        locked_ = false;
+        state_ = SheetState::Authorised;
+    } else if (state_ == SheetState::Editable && !db.holdsLock(headerLock(header_))) {
+        locked_ = false;
+        state_ = SheetState::HeldElsewhere;
+    }
+    showHeader();
+    if (changed) changed();
 }
 
 bool WeeklySheet::lock() {
@@ -307,6 +359,10 @@ void WeeklySheet::showHeader() {
     if (!s_.hasAlias(TimePri)) return;
     Alias& header = s_.alias(TimePri);
     header.go(header_);   // no header: off every row, and the lines follow
+    // what the screen writes through the shared aliases is this sheet's, under its lock
+    const QString lock = header_ ? headerLock(header_) : QString();
+    header.setWriteLock(lock);
+    if (s_.hasAlias(TimeSec)) s_.alias(TimeSec).setWriteLock(lock);
 }
 
 } // namespace qv

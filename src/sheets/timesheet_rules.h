@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 #include <array>
+#include <functional>
 
 namespace qv {
 
@@ -129,9 +130,19 @@ public:
     // Whether the screen may write the sheet's lines and totals now: editable and
     // still locked by this session. Every write of the screen asks first.
     bool mayWrite() { return state_ == SheetState::Editable && holdsLock(); }
+    // Runs a write of the sheet with its lock checked inside every transaction. When
+    // the lock has gone, nothing is written, the user is told as at opening and the
+    // sheet turns read-only; false then.
+    bool write(const std::function<void()>& fn);
+    // The lock found gone: the message, and read-only from here.
+    void lostLock();
+    // Called after the sheet put itself back following a reopening of the database.
+    std::function<void()> changed;
 
 private:
     void showHeader();
+    void reattach();
+    int reopenedId_ = 0;
 
     Session& s_;
     QString employee_;

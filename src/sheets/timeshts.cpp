@@ -32,6 +32,11 @@ const QColor Blue(0, 0, 255), Red(255, 0, 0), Black(0, 0, 0);
 frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s), sheet_(s) {
     setObjectName(QStringLiteral("frmTimesheet"));
     setWindowTitle(QStringLiteral("Standard Timesheet"));
+    // after a reopening of the database the sheet stands on its own header again
+    sheet_.changed = [this] {
+        applyState();
+        refreshSheet();
+    };
 
     txtEmpCode = employeeBox(s_, this);
     txtEmpCode->setToolTip(QStringLiteral("Double click to view Employees"));

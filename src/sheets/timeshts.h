@@ -83,6 +83,8 @@ private:
     void wireSheetButtons();
     void authoriseOrReopen();
     void copyLine();
+    // Runs a write of the sheet under its lock; false, read-only, when the lock has gone.
+    bool writeSheet(const std::function<void()>& fn);
 
     void buildColumns();
     void applyState();

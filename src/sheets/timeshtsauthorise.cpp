@@ -25,15 +25,24 @@ void frmTimesheet::wireSheetButtons() {
 
 void frmTimesheet::authoriseOrReopen() {
     if (!grdTime->leaveCell()) return;
-    authoriseClick(s_, sheet_, authoriseShows_);
+    writeSheet([&] { authoriseClick(s_, sheet_, authoriseShows_); });
     applyState();
     refreshSheet();
+}
+
+bool frmTimesheet::writeSheet(const std::function<void()>& fn) {
+    if (sheet_.write(fn)) return true;
+    // the lock has gone: the sheet is read-only now, and shows what is stored
+    applyState();
+    refreshSheet();
+    return false;
 }
 
 void frmTimesheet::copyLine() {
     if (sheet_.readOnly() || !grdTime->leaveCell()) return;
     Alias& lines = s_.alias(QStringLiteral("time_sec"));
-    const qint64 recno = copyRow(s_, sheet_.header(), lines);
+    qint64 recno = 0;
+    if (!writeSheet([&] { recno = copyRow(s_, sheet_.header(), lines); })) return;
     if (!recno) return;
     grdTime->refresh();
     lines.go(recno);

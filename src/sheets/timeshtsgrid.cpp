@@ -49,7 +49,8 @@ GridColumn frmTimesheet::cellColumn(const QString& name, const QString& field, c
             return codeCellReadOnly(s_, c, line, sheet_.readOnly());
         };
         g.check = [this, c, &lines](const QVariant& v) {
-            const bool ok = leaveCodeCell(s_, lines, c, v.toString(), sheet_.readOnly());
+            bool ok = false;
+            if (!writeSheet([&] { ok = leaveCodeCell(s_, lines, c, v.toString(), sheet_.readOnly()); })) return false;
             if (ok) lineChanged();
             return ok;
         };
@@ -57,17 +58,20 @@ GridColumn frmTimesheet::cellColumn(const QString& name, const QString& field, c
             QWidget* editor = grdTime->cellEditor();
             auto* box = qobject_cast<QLineEdit*>(editor);
             const QString value = box && box->isVisible() ? box->text() : lines.text(codeColumnSpec(c).field);
-            lookupCodeCell(s_, lines, c, value, header, sheet_.readOnly());
+            writeSheet([&] { lookupCodeCell(s_, lines, c, value, header, sheet_.readOnly()); });
         };
     } else if (const int n = dayOf(name)) {
         g.format.inputMask = QStringLiteral("999.99");
         g.readOnlyWhen = [this](const GridRow&) { return sheet_.readOnly(); };
         g.check = [this, n, &lines](const QVariant& v) {
             if (!checkhours(s_, v.toDouble())) return false;
-            WriteTransaction tx(s_.db());
-            lines.replace(dayField(n), v);
-            rowtotals(s_.db(), lines.recno(), sheet_.header());
-            tx.commit();
+            if (!writeSheet([&] {
+                    WriteTransaction tx(s_.db());
+                    lines.replace(dayField(n), v);
+                    rowtotals(s_.db(), lines.recno(), sheet_.header());
+                    tx.commit();
+                }))
+                return false;
             lineChanged();
             return true;
         };
@@ -170,7 +174,8 @@ void frmTimesheet::insertLine() {
     if (sheet_.readOnly() || !grdTime->leaveCell()) return;
     day = {};
     dayTotal = 0;
-    const qint64 recno = insertRow(s_, sheet_.header());
+    qint64 recno = 0;
+    if (!writeSheet([&] { recno = insertRow(s_, sheet_.header()); })) return;
     grdTime->refresh();
     s_.alias(QStringLiteral("time_sec")).go(recno);
     focusDepartment();
@@ -181,7 +186,9 @@ void frmTimesheet::deleteLine() {
     if (sheet_.readOnly() || !grdTime->leaveCell()) return;
     Alias& lines = s_.alias(QStringLiteral("time_sec"));
     if (lines.eof()) return;
-    if (deleteRow(s_, lines, sheet_.header())) {
+    bool deleted = false;
+    if (!writeSheet([&] { deleted = deleteRow(s_, lines, sheet_.header()); })) return;
+    if (deleted) {
         // the next line, or the last when the deleted one ended the sheet
         if (!lines.skip() || lines.eof()) lines.goBottom();
     }
@@ -191,7 +198,9 @@ void frmTimesheet::deleteLine() {
 
 void frmTimesheet::deleteSheet() {
     if (sheet_.readOnly() || !grdTime->leaveCell()) return;
-    if (deleteTimesheet(s_, sheet_.header())) {
+    bool deleted = false;
+    if (!writeSheet([&] { deleted = deleteTimesheet(s_, sheet_.header()); })) return;
+    if (deleted) {
         sheet_.gone();
         applyState();
     }

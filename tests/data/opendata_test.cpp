@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace qv;
 
 namespace {
@@ -211,6 +213,27 @@ TEST_F(OpenData, ChargeRowsAreRewrittenAndCompleted) {
         QSqlQuery q = db().exec(QStringLiteral("SELECT code, desc FROM data.charge ORDER BY code"));
         while (q.next()) have << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
         EXPECT_EQ(have, c.want) << c.what;
+    }
+}
+
+TEST_F(OpenData, TwoSessionsOpeningAnEmptyChargeTableAddTheRowsOnce) {
+    opendata(*s);
+    s->closeAllAliases();
+    for (int round = 0; round < 8; ++round) {
+        db().exec(QStringLiteral("DELETE FROM data.charge"));
+        auto open = [this] {
+            test::ScriptedUi tui;
+            Session t(tui);
+            t.programFolder = folder.path();
+            t.db().openProgram(folder.path());
+            t.db().attachData(folder.dataPath());
+            t.openAlias(QStringLiteral("charge"));
+            rewriteCharges(t);
+        };
+        std::thread a(open), b(open);
+        a.join();
+        b.join();
+        EXPECT_EQ(rows(QStringLiteral("charge")), 2) << round;
     }
 }
 

@@ -83,8 +83,11 @@ TEST_F(Authorise, NothingIsWrittenWithoutTheLock) {
     WeeklySheet sheet(*s);
     ASSERT_EQ(sheet.open(QStringLiteral("JB"), P0), SheetState::Editable);
     db().unlock(headerLock(sheet.header()));   // lost, as when the store was reopened
-    EXPECT_EQ(authoriseClick(*s, sheet, AuthoriseTerm::Authorise), SheetState::Editable);
+    ui.expect(Held, Button::Ok, QStringLiteral("Quorvella"), Icon::Information, Button::Ok);
+    EXPECT_EQ(authoriseClick(*s, sheet, AuthoriseTerm::Authorise), SheetState::HeldElsewhere);
+    EXPECT_TRUE(sheet.readOnly());
     EXPECT_EQ(header().value("tim_complt"), QString());
+    ui.verify();
 }
 
 TEST_F(Authorise, TheTermShownFollowsTheState) {

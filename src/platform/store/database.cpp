@@ -427,7 +427,9 @@ void Database::beginWrite(unsigned need, const QString& requiredLock) {
             throw StoreError(err::FileInUse,
                              QStringLiteral("File access is denied: the data folder is in exclusive use by another "
                                             "session"));
-        if (hasData()) {
+        if (need == NeedBook) {
+            // taking and giving back locks is not a write that depends on one
+        } else if (hasData()) {
             for (const QString& f : std::as_const(fences_)) checkHeld(f);
             if (!requiredLock.isEmpty()) checkHeld(requiredLock);
         } else if (!requiredLock.isEmpty() || !fences_.isEmpty()) {
