@@ -92,8 +92,9 @@ public:
     std::function<void()> quit;
     std::function<void(const QString&)> showCaption;
     QString cDefaultOverTime;    // the overtime class of seeded lines, set when the weekly timesheet opens
-    // The desktop's "open" of a mail or web link; unset, the desktop services open it.
-    std::function<void(const QString& url)> shellOpen;
+    // The desktop's "open" of a mail or web link, false when nothing on the desktop
+    // takes it; unset, the desktop services open it.
+    std::function<bool(const QString& url)> shellOpen;
 
     // The vocabulary term n (1-based), empty when absent.
     QString vocabTerm(int n) const;

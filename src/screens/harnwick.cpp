@@ -64,7 +64,7 @@ Acts::Acts(Session& s, QWidget* parent) : AdmForm(s, parent) {
     bindCodeBox(QStringLiteral("activity"), QStringLiteral("act_code"));
     nextButton()->hide();
     okButton()->setText({});
-    cmdStaff_ = button(QStringLiteral("cmdStaff"), QStringLiteral("Staff"), this);
+    cmdStaff_ = button(QStringLiteral("cmdStaff"), QStringLiteral("&Staff"), this);
     cmdStaff_->setAutoDefault(false);
     insertButton(cmdStaff_, okButton());
 }

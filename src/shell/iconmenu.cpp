@@ -65,7 +65,9 @@ IconMenu::IconMenu(Session& s, MainMenu& menu, std::function<void()> exitLoop, Q
         p->setAutoDefault(false);
         onSignal(p, &QPushButton::clicked, s.errors(), [fn = b.action](bool) { fn(); }, QStringLiteral("iconmenu"));
         row->addWidget(p);
-        if (b.action && QLatin1String(b.name) == QLatin1String("cmdReports")) cmdReports_ = p;
+        if (QLatin1String(b.name) == QLatin1String("cmdReports")) cmdReports_ = p;
+        if (QLatin1String(b.name) == QLatin1String("cmdTimesheets")) cmdTimesheets_ = p;
+        if (QLatin1String(b.name) == QLatin1String("cmdExpenses")) cmdExpenses_ = p;
     }
     refreshButtons();
 }
@@ -76,7 +78,19 @@ QPushButton* IconMenu::button(const QString& caption) const {
     return nullptr;
 }
 
-void IconMenu::refreshButtons() { cmdReports_->setEnabled(s_.Administrator || s_.allowuserprt); }
+void IconMenu::refreshButtons() {
+    // a button whose screen does not exist yet is disabled, as its menu bar is
+    MenuProcs& procs = menu_.procs();
+    cmdTimesheets_->setEnabled(procs.exist(procs.timesheetScreens()));
+    cmdExpenses_->setEnabled(procs.exist(procs.expenseScreens()));
+    cmdReports_->setEnabled((s_.Administrator || s_.allowuserprt) && procs.exist({QStringLiteral("reports")}));
+}
+
+bool IconMenu::event(QEvent* e) {
+    // the configuration may have switched between the weekly and the daily sheets
+    if (e->type() == QEvent::WindowActivate) refreshButtons();
+    return QWidget::event(e);
+}
 
 void IconMenu::closeEvent(QCloseEvent* e) {
     // Only Exit closes the panel (the end of the session hides it).

@@ -21,12 +21,14 @@ public:
     // exitLoop ends the session (as File > Exit); parent is the main window it is centred on.
     IconMenu(Session& s, MainMenu& menu, std::function<void()> exitLoop, QWidget* parent = nullptr);
 
-    // The Reports button follows the condition of File > Print Reports.
+    // The Reports button follows the condition of File > Print Reports; Timesheets,
+    // Expenses and Reports are disabled while their screen does not exist.
     void refreshButtons();
 
     QPushButton* button(const QString& caption) const;
 
 protected:
+    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
@@ -35,6 +37,8 @@ private:
     MainMenu& menu_;
     std::function<void()> exitLoop_;
     QPushButton* cmdReports_ = nullptr;
+    QPushButton* cmdTimesheets_ = nullptr;
+    QPushButton* cmdExpenses_ = nullptr;
     bool exiting_ = false;
 };
 

@@ -74,8 +74,15 @@ QStringList MenuProcs::expenseScreens() const {
 void MenuProcs::mailReminder() {
     QString email;
     if (s_.hasAlias(QStringLiteral("config"))) email = s_.alias(QStringLiteral("config")).text(QStringLiteral("email"));
-    desktopOpen(s_, mailReminderLink(email));
+    if (!desktopOpen(s_, mailReminderLink(email))) {
+        const QString to = email.trimmed();
+        s_.ui().messageBox(to.isEmpty() ? QStringLiteral("No mail program is set up on this computer to send the reminder.")
+                                        : QStringLiteral("No mail program is set up on this computer to send the reminder to %1.").arg(to),
+                           Buttons::Ok, Icon::Information, Button::Ok, QStringLiteral("Mail Reminder"));
+    }
 }
+
+bool MenuProcs::exist(const QStringList& screens) const { return openers_.hasAll(screens); }
 
 void MenuProcs::timesheetEntry() { open(timesheetScreens().first()); }
 

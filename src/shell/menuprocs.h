@@ -28,6 +28,8 @@ public:
 
     // The screens a procedure opens, for enabling its bar.
     QStringList timesheetScreens() const;
+    // True while every one of the screens exists.
+    bool exist(const QStringList& screens) const;
     QStringList expenseScreens() const;
 
     void mailReminder();

@@ -178,6 +178,7 @@ TEST_F(Screens, DrillDownsAndTheStaffButton) {
         auto* staff = child<QPushButton>(d, "cmdStaff");
         EXPECT_TRUE(staff->isVisible());
         EXPECT_FALSE(staff->isEnabled());
+        EXPECT_EQ(staff->text(), "&Staff");
         ui.expectDialog([&](QDialog& acts) {
             EXPECT_EQ(acts.objectName(), "act_list");
             EXPECT_EQ(acts.windowTitle(), "Activity for Project P1");
@@ -185,6 +186,7 @@ TEST_F(Screens, DrillDownsAndTheStaffButton) {
             auto* actStaff = child<QPushButton>(acts, "cmdStaff");
             EXPECT_TRUE(actStaff->isVisible());
             EXPECT_FALSE(actStaff->isEnabled());
+            EXPECT_EQ(actStaff->text(), "&Staff");   // access key S, as on the project screen
             EXPECT_EQ(s->alias("activity").count(), 1);
             return 0;
         });

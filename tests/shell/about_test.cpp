@@ -25,7 +25,10 @@ struct About : ::testing::Test {
     QStringList links;
     void SetUp() override {
         opendata(*s);
-        s->shellOpen = [this](const QString& url) { links << url; };
+        s->shellOpen = [this](const QString& url) {
+            links << url;
+            return true;
+        };
     }
     bool chkno() {
         return s->db().scalar(QStringLiteral("SELECT cfg_chkno FROM main.config")).toInt() != 0;

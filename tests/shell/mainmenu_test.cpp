@@ -133,6 +133,7 @@ TEST_F(Menu, EveryBarAsListed) {
 }
 
 TEST_F(Menu, BarsOpenTheirScreensWithTheirArguments) {
+    fakeEveryScreen();   // the wiring, for screens built or not
     rights(true, false, true, false);
     menu.build();
     menu.narrow();
@@ -182,6 +183,7 @@ TEST_F(Menu, LockSystemAndUserAccessLogOpenTheirForms) {
 }
 
 TEST_F(Menu, TimesheetBarsFollowTheConfiguredKindOfSheet) {
+    fakeEveryScreen();   // the wiring, for screens built or not
     menu.build();
     for (bool daily : {false, true}) {
         s->alias("config").replace("time_type", daily);
@@ -201,6 +203,7 @@ TEST_F(Menu, TimesheetBarsFollowTheConfiguredKindOfSheet) {
 }
 
 TEST_F(Menu, PrintConditionOfClientEnquiryAuthorisationsAndPrintReports) {
+    fakeEveryScreen();   // the wiring, for screens built or not
     // The bars' own condition, before any narrowing: administrator or users may print.
     for (bool admin : {false, true})
         for (bool userPrint : {false, true}) {
@@ -213,6 +216,7 @@ TEST_F(Menu, PrintConditionOfClientEnquiryAuthorisationsAndPrintReports) {
 }
 
 TEST_F(Menu, HotKeyOfADisabledBarDoesNothing) {
+    fakeEveryScreen();   // the wiring, for screens built or not
     rights(false, false, true, false);
     menu.build();
     menu.narrow();
@@ -246,6 +250,7 @@ TEST_F(Menu, CtrlXCutsInATextBoxAndNeverLeaves) {
 }
 
 TEST_F(Menu, RebuildShowsTermsAsTheyStandAndRestoresBars) {
+    fakeEveryScreen();   // the wiring, for screens built or not
     rights(false, false, true, false);
     menu.build();
     menu.narrow();

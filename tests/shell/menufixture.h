@@ -1,6 +1,7 @@
 #pragma once
 // A program folder with its data opened, a main window, and the main menu built
-// over openers that only record what they were asked to open.
+// over the program's own opener table, each screen that exists recorded instead of
+// opened; a screen not built yet has no opener here either.
 #include "data/opendata.h"
 #include "data/programfolderfixture.h"
 #include "platform/session.h"
@@ -40,6 +41,14 @@ struct MenuFixture : ::testing::Test {
         s->vocClient = QStringLiteral("Client");
         s->vocSubActTS = QStringLiteral("Sub-Activity");
         s->vocDepartment = QStringLiteral("Dept");
+        ScreenOpeners registered;
+        registerScreenOpeners(registered);
+        for (const QString& name : everyScreen())
+            if (registered.has(name)) fake(name);
+    }
+
+    // For tests of the menu's wiring and rules whatever exists: every screen recorded.
+    void fakeEveryScreen() {
         for (const QString& name : everyScreen()) fake(name);
     }
 

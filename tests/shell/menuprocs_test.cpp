@@ -36,15 +36,29 @@ TEST(MailLink, EncodedSoAnAddressCannotAddHeaders) {
 
 TEST_F(Procs, MailReminderHandsTheConfiguredAddressToTheDesktop) {
     QStringList links;
-    s->shellOpen = [&](const QString& url) { links << url; };
+    bool mailProgram = true;
+    s->shellOpen = [&](const QString& url) {
+        links << url;
+        return mailProgram;
+    };
     s->alias("config").replace("email", QStringLiteral("staff@firm.example"));
     menu.build();
     bars().padAction(MailReminderPad)->trigger();
     ASSERT_EQ(links.size(), 1);
     EXPECT_TRUE(links[0].startsWith(QStringLiteral("mailto:staff@firm.example?CC=&Subject=Timesheets&Body=")));
+    ui.verify();
+    // a desktop without a mail program says so
+    mailProgram = false;
+    ui.expect(QStringLiteral("No mail program is set up on this computer to send the reminder to "
+                             "staff@firm.example."),
+              Button::Ok, QStringLiteral("Mail Reminder"), Icon::Information);
+    bars().padAction(MailReminderPad)->trigger();
+    EXPECT_EQ(links.size(), 2);
+    ui.verify();
 }
 
 TEST_F(Procs, InvoicingRefusedWithoutTheRightButTheListServesEveryone) {
+    fakeEveryScreen();   // the wiring, for screens built or not
     rights(false, false, true, false);
     menu.build();
     menu.narrow();
@@ -65,6 +79,7 @@ TEST_F(Procs, InvoicingRefusedWithoutTheRightButTheListServesEveryone) {
 }
 
 TEST_F(Procs, ResetAsksFirstAndNoChangesNothing) {
+    fakeEveryScreen();   // the wiring, for screens built or not
     rights(true, false, true, false);
     menu.build();
     for (Button answer : {Button::No, Button::Yes}) {
@@ -123,10 +138,13 @@ TEST_F(Procs, ReportEntriesSetTheCriteriaAndPutTheOrdersBack) {
 }
 
 TEST_F(Procs, IconMenuSheetsFollowTheConfiguredKindAndExitEndsTheSession) {
+    fake("de_time");
+    fake("de_exps");
     menu.build();
     int ended = 0;
     IconMenu icons(*s, menu, [&] { ++ended; });
     s->alias("config").replace("time_type", true);
+    icons.refreshButtons();
     icons.button("Timesheets")->click();
     icons.button("Expenses")->click();
     EXPECT_EQ(opened, QStringList({"de_time", "de_exps"}));

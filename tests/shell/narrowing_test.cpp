@@ -48,6 +48,7 @@ bool expected(Kind kind, bool admin, bool userPrint, bool post, const QString& p
 }
 
 TEST_F(Narrow, EveryKindByPrintAndPostRights) {
+    fakeEveryScreen();   // the wiring, for screens built or not
     const struct {
         Kind kind;
         bool admin, clientAdmin;
@@ -107,6 +108,7 @@ TEST(NarrowRule, KindIsDecidedByTheClientAdministrationRightFirst) {
 }
 
 TEST_F(Narrow, IconMenuReportsButtonFollowsTheRights) {
+    fake("reports");   // the rule, with the report screen there
     for (bool admin : {false, true})
         for (bool userPrint : {false, true}) {
             rights(admin, false, true, userPrint);
@@ -115,6 +117,35 @@ TEST_F(Narrow, IconMenuReportsButtonFollowsTheRights) {
             EXPECT_EQ(icons.button("Reports")->isEnabled(), admin || userPrint) << admin << userPrint;
             EXPECT_TRUE(icons.button("Timesheets")->isEnabled());
         }
+}
+
+TEST_F(Narrow, IconMenuButtonsWithoutTheirScreenAreDisabled) {
+    // over the program's own openers: a button is enabled exactly while its screen exists
+    ScreenOpeners registered;
+    registerScreenOpeners(registered);
+    rights(true, false, true, true);
+    menu.build();
+    for (bool daily : {false, true}) {
+        s->alias("config").replace("time_type", daily);
+        IconMenu icons(*s, menu, [] {});
+        const struct {
+            const char* caption;
+            const char* screen;
+        } rows[] = {{"Timesheets", daily ? "de_time" : "timeshts"},
+                    {"Expenses", daily ? "de_exps" : "expenses"},
+                    {"Reports", "reports"}};
+        for (const auto& r : rows)
+            EXPECT_EQ(icons.button(r.caption)->isEnabled(), registered.has(QLatin1String(r.screen)))
+                << r.caption << " daily " << daily;
+        // every screen there: every button enabled, as the bars are
+        for (const auto& r : rows) fake(QLatin1String(r.screen));
+        icons.refreshButtons();
+        for (const auto& r : rows) EXPECT_TRUE(icons.button(r.caption)->isEnabled()) << r.caption;
+        openers = ScreenOpeners();
+        for (const QString& name : test::everyScreen())
+            if (registered.has(name)) fake(name);
+    }
+    EXPECT_TRUE(registered.has("timeshts"));
 }
 
 } // namespace

@@ -7,12 +7,9 @@
 
 namespace qv {
 
-void desktopOpen(Session& s, const QString& url) {
-    if (s.shellOpen) {
-        s.shellOpen(url);
-        return;
-    }
-    QDesktopServices::openUrl(QUrl(url));
+bool desktopOpen(Session& s, const QString& url) {
+    if (s.shellOpen) return s.shellOpen(url);
+    return QDesktopServices::openUrl(QUrl(url));
 }
 
 } // namespace qv
