@@ -128,6 +128,53 @@ void Append(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
+// The largest table each spreadsheet holds, against the raw baseline on the same rows.
+void SheetRaw(benchmark::State& state) {
+    sqlite3* h = db().handle();
+    const QByteArray sql = (selectAll() + QStringLiteral(" LIMIT %1").arg(state.range(0))).toUtf8();
+    const QByteArray out = (folder() + QStringLiteral("/raw.csv")).toLocal8Bit();
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, sql.constData(), -1, &st, nullptr);
+        FILE* f = std::fopen(out.constData(), "wb");
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < n; ++i) {
+                if (i) std::fputc(',', f);
+                std::fputs(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), f);
+            }
+            std::fputs("\r\n", f);
+        }
+        std::fclose(f);
+        sqlite3_finalize(st);
+    }
+}
+
+void SheetWrite(benchmark::State& state) {
+    const auto f = state.range(0) == 16383 ? Format::Excel : Format::Lotus;
+    const QList<FieldDef> fields = db().tableDef(QStringLiteral("time_sec")).fields;
+    const QString sql = selectAll() + QStringLiteral(" LIMIT %1").arg(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(writeQuery(db(), fields, sql, {}, f, path(f)));
+}
+
+void SheetRead(benchmark::State& state) {
+    const auto f = state.range(0) == 16383 ? Format::Excel : Format::Lotus;
+    const QList<FieldDef> fields = db().tableDef(QStringLiteral("time_sec")).fields;
+    writeQuery(db(), fields, selectAll() + QStringLiteral(" LIMIT %1").arg(state.range(0)), {}, f, path(f));
+    ReadOptions o;
+    o.fields = fields;
+    for (auto _ : state) {
+        auto r = openReader(f, path(f), o);
+        Row row;
+        qint64 n = 0;
+        while (r->next(row)) ++n;
+        if (n != state.range(0)) state.SkipWithError("row count");
+    }
+}
+BENCHMARK(SheetRaw)->Arg(16383)->Arg(8191)->Unit(benchmark::kMillisecond);
+BENCHMARK(SheetWrite)->Arg(16383)->Arg(8191)->Unit(benchmark::kMillisecond);
+BENCHMARK(SheetRead)->Arg(16383)->Arg(8191)->Unit(benchmark::kMillisecond);
+
 // 0 current layout, 1 older layout, 4 comma-delimited, 5 fixed-length
 BENCHMARK(Write)->Arg(0)->Arg(1)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Read)->Arg(0)->Arg(1)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);

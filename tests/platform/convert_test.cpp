@@ -3,6 +3,7 @@
 #include "platform/convert/storefile.h"
 #include "platform/convert/tablefile.h"
 #include "platform/store/alias.h"
+#include "convert_fixture.h"
 #include "support/tempfolder.h"
 
 #include <QFile>
@@ -18,6 +19,7 @@
 
 using namespace qv;
 using namespace qv::convert;
+using namespace qv::test;
 
 namespace {
 
@@ -53,22 +55,6 @@ Row expected(Format f, const Row& r) {
     return e;
 }
 
-void writeAll(Format f, const QString& path, const QList<FieldDef>& fields, const QList<Row>& rows) {
-    auto w = createWriter(f, path, fields);
-    for (const Row& r : rows) w->write(r);
-    w->commit();
-}
-
-QList<Row> readAll(Format f, const QString& path, const QList<FieldDef>& fields = {}) {
-    ReadOptions o;
-    o.fields = fields;
-    auto r = openReader(f, path, o);
-    QList<Row> rows;
-    Row row;
-    while (r->next(row)) rows << row;
-    return rows;
-}
-
 // A table file's row read back in the caller's fields, by the type rules.
 Row asFields(const Row& row, const QList<FieldDef>& from, const QList<FieldDef>& to) {
     Row out(to.size());
@@ -78,27 +64,6 @@ Row asFields(const Row& row, const QList<FieldDef>& from, const QList<FieldDef>&
             if (from.at(k).name.compare(to.at(i).name, Qt::CaseInsensitive) == 0) out[i] = convertValue(row.at(k), to.at(i));
     }
     return out;
-}
-
-QByteArray readFile(const QString& p) {
-    QFile f(p);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-void writeFile(const QString& p, const QByteArray& b) {
-    QFile f(p);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    f.write(b);
-}
-
-int errorOf(const std::function<void()>& fn, QString* text = nullptr) {
-    try {
-        fn();
-    } catch (const StoreError& e) {
-        if (text) *text = e.text();
-        return e.number();
-    }
-    return 0;
 }
 
 // One field of each type and one row, for the byte fixtures.

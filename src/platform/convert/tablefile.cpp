@@ -70,8 +70,8 @@ std::unique_ptr<TableReader> openReader(Format f, const QString& path, const Rea
     case Format::DbfOlder: return openDbf(path);
     case Format::Delimited: return openText(path, options, true);
     case Format::Fixed: return openText(path, options, false);
-    case Format::Excel:
-    case Format::Lotus: break;
+    case Format::Excel: return openExcel(path, options);
+    case Format::Lotus: return openLotus(path, options);
     }
     throw StoreError(err::InvalidFile, QStringLiteral("%1: this format cannot be read here").arg(path));
 }
@@ -82,8 +82,8 @@ std::unique_ptr<TableWriter> createWriter(Format f, const QString& path, const Q
     case Format::DbfOlder: return createDbf(path, fields, false);
     case Format::Delimited: return createText(path, fields, true);
     case Format::Fixed: return createText(path, fields, false);
-    case Format::Excel:
-    case Format::Lotus: break;
+    case Format::Excel: return createExcel(path, fields);
+    case Format::Lotus: return createLotus(path, fields);
     }
     throw StoreError(err::InvalidFile, QStringLiteral("%1: this format cannot be written here").arg(path));
 }

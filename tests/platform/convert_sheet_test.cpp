@@ -1,0 +1,280 @@
+// Workbooks and worksheets: round trips, the header row, limits, files of other
+// programs, and damaged files.
+#include "platform/convert/tablefile.h"
+#include "convert_fixture.h"
+#include "support/tempfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::convert;
+using namespace qv::test;
+
+namespace {
+
+QList<FieldDef> sheetFields() {
+    return {{"name", 'C', 255, 0}, {"amt", 'N', 9, 2}, {"qty", 'N', 6, 0}, {"when", 'D', 8, 0},
+            {"ok", 'L', 1, 0},     {"stamp", 'T', 19, 0}, {"notes", 'M', 0, 0}, {"pic", 'G', 0, 0}};
+}
+
+QList<Row> sheetRows(int labelLength) {
+    return {
+        {QString("£ é ") + QString(labelLength - 4, 'x'), -1234.56, qint64(-40000), QDate(1900, 3, 1), true,
+         QDateTime(QDate(2026, 3, 6), QTime(10, 30, 5), QTimeZone::utc()), QString("memo £"), QByteArray("p")},
+        {QString("Zoë"), 0.01, qint64(7), QDate(2099, 12, 31), false, QDateTime(), QString(), QByteArray()},
+        {QString(), 0.0, qint64(0), QDate(), false, QDateTime(), QString("x"), QByteArray()},
+    };
+}
+
+} // namespace
+
+TEST(Sheets, RoundTripEveryType) {
+    test::TempFolder dir;
+    for (auto [f, longest] : {std::pair{Format::Excel, 255}, std::pair{Format::Lotus, 240}}) {
+        SCOPED_TRACE(int(f));
+        const QString p = dir.file("t." + extension(f));
+        writeAll(f, p, sheetFields(), sheetRows(longest));
+        const QList<Row> back = readAll(f, p, sheetFields());
+        ASSERT_EQ(back.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            Row want = sheetRows(longest).at(i);
+            want[7] = QByteArray();
+            for (int k = 0; k < want.size(); ++k) EXPECT_EQ(back.at(i).at(k), want.at(k)) << i << " " << k;
+        }
+    }
+}
+
+TEST(Sheets, HeaderRowIsSkippedOnlyWhenItNamesTheFields) {
+    test::TempFolder dir;
+    const QList<FieldDef> fields{{"code", 'C', 10, 0}, {"qty", 'N', 4, 0}};
+    for (Format f : {Format::Excel, Format::Lotus}) {
+        SCOPED_TRACE(int(f));
+        const QString p = dir.file("h." + extension(f));
+        writeAll(f, p, fields, {{QString("A"), qint64(1)}});
+        EXPECT_EQ(readAll(f, p, fields), QList<Row>({{QString("A"), qint64(1)}}));
+        // the same file read into fields of other names: the first row is data
+        const QList<FieldDef> other{{"label", 'C', 10, 0}, {"n", 'C', 4, 0}};
+        EXPECT_EQ(readAll(f, p, other), QList<Row>({{QString("CODE"), QString("QTY")}, {QString("A"), QString("1")}}));
+        // and "Q T Y" in other case still names qty
+        const QList<FieldDef> spaced{{"Code", 'C', 10, 0}, {"q ty", 'N', 4, 0}};
+        EXPECT_EQ(readAll(f, p, spaced).size(), 1);
+    }
+}
+
+TEST(Sheets, LimitsAreRefusedNeverCut) {
+    test::TempFolder dir;
+    const QList<FieldDef> fields{{"code", 'C', 250, 0}};
+    struct Case {
+        Format f;
+        int rows;
+        int label;
+        bool ok;
+        const char* says;
+    } cases[] = {
+        {Format::Excel, 16383, 1, true, ""},
+        {Format::Excel, 16384, 1, false, "holds 16384 rows with the field names; row 16384"},
+        {Format::Lotus, 8191, 1, true, ""},
+        {Format::Lotus, 8192, 1, false, "holds 8192 rows with the field names; row 8192"},
+        {Format::Excel, 1, 256, false, "label holds 255 characters"},
+        {Format::Lotus, 1, 241, false, "label holds 240 characters"},
+    };
+    QList<FieldDef> wide{{"code", 'C', 254, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.says) + " " + std::to_string(c.rows));
+        const QString p = dir.file("limit." + extension(c.f));
+        writeAll(c.f, p, fields, {{QString("earlier")}});
+        const QByteArray before = readFile(p);
+        QList<Row> rows;
+        for (int i = 0; i < c.rows; ++i) rows << Row{QString(c.label, 'y')};
+        QString text;
+        const int n = errorOf([&] { writeAll(c.f, p, c.label > 250 ? wide : fields, rows); }, &text);
+        if (c.ok) {
+            EXPECT_EQ(n, 0) << text.toStdString();
+            EXPECT_EQ(readAll(c.f, p, fields).size(), c.rows);
+        } else {
+            EXPECT_EQ(n, 1411);
+            EXPECT_TRUE(text.contains(c.says) && text.contains("limit.")) << text.toStdString();
+            EXPECT_EQ(readFile(p), before);
+        }
+    }
+    QList<FieldDef> many;
+    for (int i = 0; i < 257; ++i) many << FieldDef{QString("f%1").arg(i), 'N', 3, 0};
+    QString text;
+    EXPECT_EQ(errorOf([&] { createWriter(Format::Excel, dir.file("cols.xls"), many); }, &text), 1411);
+    EXPECT_TRUE(text.contains("F256")) << text.toStdString();
+    EXPECT_EQ(errorOf([&] { createWriter(Format::Lotus, dir.file("cols.wrk"), many); }), 1411);
+}
+
+TEST(Sheets, WorksheetRecords) {
+    test::TempFolder dir;
+    const QString p = dir.file("w.wrk");
+    writeAll(Format::Lotus, p, {{"c", 'C', 3, 0}, {"n", 'N', 4, 0}}, {{QString("é"), qint64(5)}});
+    const QByteArray want = QByteArray::fromHex(
+        "00000200" "0504"                               // BOF 0x0405
+        "06000800" "0000" "0000" "0100" "0100"          // RANGE A1..B2
+        "0f000800" "71" "0000" "0000" "2743" "00"       // LABEL 'C
+        "0f000800" "71" "0100" "0000" "274e" "00"       // LABEL 'N
+        "0f000800" "71" "0000" "0100" "27e9" "00"       // LABEL 'é
+        "0d000700" "71" "0100" "0100" "0500"            // INTEGER 5
+        "01000000");                                    // EOF
+    EXPECT_EQ(readFile(p).toHex().toStdString(), want.toHex().toStdString());
+}
+
+TEST(Sheets, DamagedWorksheetsAreRefused) {
+    test::TempFolder dir;
+    const QList<FieldDef> fields{{"c", 'C', 3, 0}};
+    const QByteArray bof = QByteArray::fromHex("000002000504"), range = QByteArray::fromHex("060008000000000000000000");
+    const QByteArray label = QByteArray::fromHex("0f0008007100000000274100"), eof = QByteArray::fromHex("01000000");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"no EOF", bof + range + label, "last record is missing"},
+        {"record past the end", bof + range + label.left(8), "runs past the end"},
+        {"cell outside RANGE", bof + range + QByteArray::fromHex("0f0008007101000000274100") + eof, "outside the worksheet's range"},
+        {"version 0x0407", QByteArray::fromHex("000002000704") + range + eof, "version 0x0407"},
+        {"not a worksheet", QByteArray("hello world"), "first record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.file("bad.wrk"), c.bytes);
+        QString text;
+        EXPECT_EQ(errorOf([&] { readAll(Format::Lotus, dir.file("bad.wrk"), fields); }, &text), 15);
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+    }
+    // versions 0x0404 and 0x0406 share the records; an unknown record is skipped by its length
+    for (const char* v : {"0404", "0604"}) {   // 0x0404 and 0x0406, little-endian
+        writeFile(dir.file("ok.wrk"), QByteArray::fromHex(QByteArray("00000200") + v) + range +
+                                          QByteArray::fromHex("99000300aabbcc") + label + eof);
+        EXPECT_EQ(readAll(Format::Lotus, dir.file("ok.wrk"), fields), QList<Row>({{QString("A")}}));
+    }
+    writeFile(dir.file("x.xls"), "not a workbook at all, not at all, not at all");
+    QString text;
+    EXPECT_EQ(errorOf([&] { readAll(Format::Excel, dir.file("x.xls"), fields); }, &text), 15);
+    EXPECT_EQ(errorOf([&] { readAll(Format::Excel, dir.file("none.xls"), fields); }), 1);
+}
+
+TEST(Sheets, ACellThatDoesNotFitNamesRowAndColumn) {
+    test::TempFolder dir;
+    for (Format f : {Format::Excel, Format::Lotus}) {
+        const QString p = dir.file("fit." + extension(f));
+        writeAll(f, p, {{"a", 'C', 10, 0}, {"b", 'C', 10, 0}}, {{QString("x"), QString("1")}, {QString("y"), QString("zz")}});
+        QString text;
+        EXPECT_EQ(errorOf([&] { readAll(f, p, {{"a", 'C', 10, 0}, {"b", 'N', 3, 0}}); }, &text), 15);
+        EXPECT_TRUE(text.contains("row 3, column 2 (B)")) << text.toStdString();
+        EXPECT_TRUE(text.contains("fit.")) << text.toStdString();
+    }
+}
+
+TEST(Sheets, DamagedFilesGiveRowsOrAnError) {
+    test::TempFolder dir;
+    QList<Row> rows = sheetRows(20);
+    QRandomGenerator g(21);
+    for (Format f : {Format::Excel, Format::Lotus}) {
+        SCOPED_TRACE(int(f));
+        const QString src = dir.file("src." + extension(f));
+        writeAll(f, src, sheetFields(), rows);
+        const QByteArray whole = readFile(src);
+        const QString p = dir.file("fuzz." + extension(f));
+        auto attempt = [&](const QByteArray& b) {
+            writeFile(p, b);
+            try {
+                readAll(f, p, sheetFields());
+            } catch (const StoreError& e) {
+                EXPECT_EQ(e.number(), 15) << e.text().toStdString();
+            }
+        };
+        for (int n = 0; n < whole.size(); ++n) attempt(whole.left(n));
+        for (int i = 0; i < 2000; ++i) {
+            QByteArray b = whole;
+            for (int k = 0, n = 1 + int(g.bounded(3)); k < n; ++k) b[int(g.bounded(b.size()))] = char(g.bounded(256));
+            attempt(b);
+        }
+    }
+}
+
+namespace {
+QString tool(const char* name) { return QStandardPaths::findExecutable(name); }
+// ssconvert shows dates by the locale: pinned to the C locale.
+void cLocale(QProcess& p) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    env.insert("LANG", "C");
+    p.setProcessEnvironment(env);
+}
+QStringList csvLines(const QString& p) {
+    QString s = QString::fromUtf8(readFile(p));
+    s.replace("\r\n", "\n");
+    return s.split('\n', Qt::SkipEmptyParts);
+}
+} // namespace
+
+TEST(Sheets, LibreOfficeReadsAndWritesWorkbooks) {
+    if (tool("soffice").isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    test::TempFolder dir;
+    const QList<FieldDef> fields{{"name", 'C', 10, 0}, {"amt", 'N', 7, 2}};
+    writeAll(Format::Excel, dir.file("ours.xls"), fields, {{QString("Café"), -1.5}});
+    QProcess p;
+    p.start(tool("soffice"), {"--headless", "-env:UserInstallation=file://" + dir.sub("profile"), "--convert-to",
+                              "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", dir.sub("out"), dir.file("ours.xls")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(csvLines(dir.file("out/ours.csv")), QStringList({"NAME,AMT", "Café,-1.5"}));
+    writeFile(dir.file("lo.csv"), "Café,12.5\r\nTea,-3\r\n");
+    for (const char* filter : {"xls:MS Excel 95", "xls:MS Excel 97"}) {
+        QProcess q;
+        q.start(tool("soffice"), {"--headless", "-env:UserInstallation=file://" + dir.sub("profile"), "--convert-to",
+                                  filter, "--outdir", dir.sub(filter + 4), dir.file("lo.csv")});
+        ASSERT_TRUE(q.waitForFinished(120000));
+        EXPECT_EQ(readAll(Format::Excel, dir.file(QString(filter + 4) + "/lo.xls"), fields),
+                  QList<Row>({{QString("Café"), 12.5}, {QString("Tea"), -3.0}}));
+    }
+}
+
+// Gnumeric reads labels of these versions as LMBCS group 1 (code page 850), not LICS, so
+// the cells compared are plain letters, numbers and a date.
+TEST(Sheets, GnumericReadsOurWorksheet) {
+    if (tool("ssconvert").isEmpty()) GTEST_SKIP() << "gnumeric is not installed";
+    test::TempFolder dir;
+    writeAll(Format::Lotus, dir.file("ours.wrk"), {{"name", 'C', 10, 0}, {"qty", 'N', 4, 0}, {"amt", 'N', 7, 2}, {"when", 'D', 8, 0}},
+             {{QString("Cafe"), qint64(7), -1.25, QDate(2026, 3, 6)}, {QString(), qint64(-300), 0.0, QDate()}});
+    QProcess p;
+    cLocale(p);
+    p.start(tool("ssconvert"), {dir.file("ours.wrk"), dir.file("ours.csv")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(csvLines(dir.file("ours.csv")), QStringList({"NAME,QTY,AMT,WHEN", "Cafe,7,-1.25,2026/03/06", ",-300,0,"}));
+}
+
+TEST(Sheets, GnumericReadsOurWorkbook) {
+    if (tool("ssconvert").isEmpty()) GTEST_SKIP() << "gnumeric is not installed";
+    test::TempFolder dir;
+    writeAll(Format::Excel, dir.file("ours.xls"), {{"name", 'C', 10, 0}, {"amt", 'N', 7, 2}, {"when", 'D', 8, 0}, {"ok", 'L', 1, 0}},
+             {{QString("Café £"), -1.5, QDate(2026, 3, 6), true}, {QString(), 0.25, QDate(), false}});
+    QProcess p;
+    cLocale(p);
+    p.start(tool("ssconvert"), {dir.file("ours.xls"), dir.file("ours.csv")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(csvLines(dir.file("ours.csv")), QStringList({"NAME,AMT,WHEN,OK", "\"Café £\",-1.5,2026/03/06,TRUE", ",0.25,,FALSE"}));
+}
+
+TEST(Sheets, WorkbooksGnumericWritesReadHere) {
+    if (tool("ssconvert").isEmpty()) GTEST_SKIP() << "gnumeric is not installed";
+    test::TempFolder dir;
+    writeFile(dir.file("in.csv"), "NAME,AMT,WHEN\r\nCafé,12.5,2026-03-06\r\nTea,-3,\r\n");
+    const QList<FieldDef> fields{{"name", 'C', 10, 0}, {"amt", 'N', 7, 2}, {"when", 'D', 8, 0}};
+    for (const char* biff : {"excel_biff7", "excel_biff8"}) {
+        SCOPED_TRACE(biff);
+        const QString out = dir.file(QString(biff) + ".xls");
+        QProcess p;
+        p.start(tool("ssconvert"), {"-T", QString("Gnumeric_Excel:") + biff, dir.file("in.csv"), out});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(readAll(Format::Excel, out, fields),
+                  QList<Row>({{QString("Café"), 12.5, QDate(2026, 3, 6)}, {QString("Tea"), -3.0, QDate()}}));
+    }
+}
