@@ -21,15 +21,8 @@ const CodeColumnSpec specs[] = {
 
 QString q(const char* s) { return QString::fromLatin1(s); }
 
-// The first row of the table (the department table's file is departmt) that meets the condition (over the alias t), in stored
-// order; empty when none.
 QVariantMap firstRow(Database& db, const QString& table, const QString& where, const QVariantList& params) {
-    const QVariant recno = db.scalar(
-        QStringLiteral("SELECT t._recno FROM %1 t WHERE %2 ORDER BY t._recno LIMIT 1").arg(db.qualified(table), where),
-        params);
-    if (!recno.isValid() || recno.isNull()) return {};
-    Alias a(db, table);
-    return a.go(recno.toLongLong()) ? a.row() : QVariantMap{};
+    return firstCodeRow(db, table, where, params);
 }
 
 bool exists(Database& db, const QString& table, const QString& where, const QVariantList& params) {
@@ -142,6 +135,15 @@ QString properCase(const QString& text) {
 
 } // namespace
 
+QVariantMap firstCodeRow(Database& db, const QString& table, const QString& where, const QVariantList& params) {
+    const QVariant recno = db.scalar(
+        QStringLiteral("SELECT t._recno FROM %1 t WHERE %2 ORDER BY t._recno LIMIT 1").arg(db.qualified(table), where),
+        params);
+    if (!recno.isValid() || recno.isNull()) return {};
+    Alias a(db, table);
+    return a.go(recno.toLongLong()) ? a.row() : QVariantMap{};
+}
+
 const CodeColumnSpec& codeColumnSpec(CodeColumn c) {
     for (const auto& s : specs)
         if (s.column == c) return s;
@@ -249,11 +251,16 @@ bool lookupCodeCell(Session& s, Alias& line, CodeColumn c, const QString& value,
     r.key = q(spec.finderKey);
     r.caption = spec.fixedCaption ? q(spec.fixedCaption) : headerCaption;
     r.line = LineContext{l.emp, l.period, l.client, l.project, QStringLiteral("time_sec")};
+    runCodeLookup(s, line, c, q(spec.field), r);
+    return true;
+}
+
+void runCodeLookup(Session& s, Alias& line, CodeColumn c, const QString& field, const FinderRequest& r) {
     s.pbOK_To_Search = true;
     try {
         const FinderResult got = finder(s, r);
         // an empty list, or a search past the last code, empties the cell
-        QVariantMap values{{q(spec.field), got.found ? got.code.trimmed() : QString()}};
+        QVariantMap values{{field, got.found ? got.code.trimmed() : QString()}};
         if (c == CodeColumn::Activity)
             values.insert(QStringLiteral("tim_actref"),
                           got.found ? s.alias(QStringLiteral("tmp_act")).value(QStringLiteral("act_ref")) : QVariant(0));
@@ -263,7 +270,6 @@ bool lookupCodeCell(Session& s, Alias& line, CodeColumn c, const QString& value,
         throw;
     }
     s.pbOK_To_Search = false;
-    return true;
 }
 
 std::optional<QString> codeToolTip(Session& s, CodeColumn c, const CodeLine& line, const QString& typed,

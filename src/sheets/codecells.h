@@ -12,7 +12,9 @@
 namespace qv {
 
 class Alias;
+class Database;
 class Session;
+struct FinderRequest;
 
 enum class CodeColumn { Department, Client, Project, Activity, SubActivity, Charge, Overtime };
 
@@ -76,6 +78,15 @@ bool leaveCodeCell(Session& s, Alias& line, CodeColumn c, const QString& code, b
 // written on the line. True when the look-up ran. headerCaption names the column.
 bool lookupCodeCell(Session& s, Alias& line, CodeColumn c, const QString& value, const QString& headerCaption,
                     bool gridReadOnly);
+
+// The look-up of a code cell over the line the alias stands on, whatever sheet the line
+// is on: under pbOK_To_Search, the chosen code written into field (an activity's
+// act_ref into tim_actref too); an empty list empties the cell.
+void runCodeLookup(Session& s, Alias& line, CodeColumn c, const QString& field, const FinderRequest& r);
+
+// The first row of the table that meets the condition over its alias t, in stored
+// order; empty when none.
+QVariantMap firstCodeRow(Database& db, const QString& table, const QString& where, const QVariantList& params);
 
 // The tool tip of a non-empty department, client, project or activity cell: the
 // header caption, " : " and the description in proper case, or "Client Code" and

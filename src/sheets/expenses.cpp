@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -89,6 +90,12 @@ frmExpenses::frmExpenses(Session& s, QWidget* parent) : QWidget(parent), s_(s), 
 
 frmExpenses::~frmExpenses() = default;
 
+QSize frmExpenses::sizeHint() const {
+    const QSize natural = QWidget::sizeHint();
+    const QMargins m = layout()->contentsMargins();
+    return {qMax(natural.width(), gridWidth_ + m.left() + m.right()), natural.height()};
+}
+
 bool frmExpenses::start() {
     Ui& ui = s_.ui();
     ui.waitWindow(QStringLiteral("Loading expenses module ...   "));
@@ -140,7 +147,7 @@ void frmExpenses::buildColumns() {
     for (const Col& c : cols) {
         if (!c.shown) continue;
         GridColumn g = cellColumn(QLatin1String(c.name), QLatin1String(c.field), c.header);
-        if (c.chars) g.width = grdExpnsheets->fontMetrics().averageCharWidth() * c.chars + 12;
+        if (c.chars) g.width = grdExpnsheets->fontMetrics().horizontalAdvance(QString(c.chars, QLatin1Char('9'))) + 12;
         columns_.insert(QLatin1String(c.name), grdExpnsheets->addColumn(g));
     }
     grdExpnsheets->setRowColours([this](const GridRow&) {
@@ -148,10 +155,12 @@ void frmExpenses::buildColumns() {
         c.foreground = sheet_.state() == ExpenseState::Authorised ? Blue : Black;
         return c;
     });
-    // the screen is as wide as its columns: removed ones narrow it
-    int width = grdExpnsheets->verticalHeader()->sizeHint().width() + 2 * grdExpnsheets->frameWidth() + 20;
-    for (int c = 0; c < grdExpnsheets->gridModel().columnCountOf(); ++c) width += grdExpnsheets->columnWidth(c);
-    grdExpnsheets->setMinimumWidth(width);
+    // the screen is as wide as its columns, so removed ones narrow it; a smaller
+    // workspace scrolls the grid instead
+    gridWidth_ = grdExpnsheets->verticalHeader()->sizeHint().width() + 2 * grdExpnsheets->frameWidth() +
+                 grdExpnsheets->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < grdExpnsheets->gridModel().columnCountOf(); ++c) gridWidth_ += grdExpnsheets->columnWidth(c);
+    updateGeometry();
     wireCells();
 }
 

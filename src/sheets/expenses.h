@@ -15,6 +15,7 @@ class QPushButton;
 
 namespace qv {
 
+enum class AmountCell;
 class Grid;
 struct GridColumn;
 class MainWindow;
@@ -42,6 +43,8 @@ public:
     void refreshSheet();
 
     static constexpr const char* HelpTopic = "Entering Expense Sheets";
+    // As wide as the grid's columns.
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     // F1 and Help ask for the screen's help topic
@@ -55,6 +58,12 @@ private:
     GridColumn cellColumn(const QString& name, const QString& field, const QString& header);
     void wireCells();
     QString columnName(int column) const;
+    bool leaveAmountCell(AmountCell cell, const QString& field, const QVariant& typed);
+    static QString amountColumnOf(const QString& field);
+    void lookupVat();
+    QModelIndex redirectEntry(const QModelIndex& entering);
+    void showDetails();
+    void lineChanged(bool totalsChanged);
     void focusDepartment();
     void insertLine();
     void deleteLine();
@@ -77,6 +86,7 @@ private:
     QDate CurrentPeriod;
     QHash<QString, int> columns_;
     bool leaving_ = false;
+    int gridWidth_ = 0;
 
     QLineEdit* txtEmpCode = nullptr;
     QLabel* lblEmpName = nullptr;

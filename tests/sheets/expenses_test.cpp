@@ -286,13 +286,13 @@ TEST_F(ExpenseScreen, ColumnsFollowTheSwitchesAndTheVocabulary) {
     for (int c = 0; c < m.columnCount(); ++c) heads << m.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(heads, (QStringList{"Division", "Job", "Task", "Date", "Item", "Quantity", "Rate", "Net", "VAT %",
                                   "VAT Amt", "Total"}));
-    const int narrow = form->grid()->minimumWidth();
+    const int narrow = form->sizeHint().width();
     form.reset();
     for (const char* sw : {"show_clt", "show_sub", "cfg_chgtyp"}) setConfig(QLatin1String(sw), true);
     open();
     EXPECT_EQ(form->grid()->gridModel().columnCount(), 14);
     EXPECT_EQ(form->grid()->gridModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Customer"));
-    EXPECT_GT(form->grid()->minimumWidth(), narrow);
+    EXPECT_GT(form->sizeHint().width(), narrow);
 }
 
 TEST_F(ExpenseScreen, HelpAndF1AskForTheSheetsTopic) {

@@ -274,6 +274,9 @@ bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
     case QEvent::ContextMenu:
         grid_.showContextMenu(index, static_cast<QContextMenuEvent*>(e)->globalPos());
         return true;
+    case QEvent::MouseButtonDblClick:
+        if (grid_.runDoubleClick(index)) return true;
+        break;
     case QEvent::FocusOut: {
         if (grid_.leaving_) break;
         QWidget* now = QApplication::focusWidget();
@@ -486,12 +489,27 @@ void Grid::mousePressEvent(QMouseEvent* e) {
     QTableView::mousePressEvent(e);
 }
 
-void Grid::mouseDoubleClickEvent(QMouseEvent* e) {
-    const QModelIndex index = indexAt(e->position().toPoint());
-    if (index.isValid() && model_->column(index.column()).lookup) {
+bool Grid::runDoubleClick(const QModelIndex& index) {
+    if (!index.isValid()) return false;
+    const GridColumn& c = model_->column(index.column());
+    if (c.lookup) {
         runLookup(index);
-        return;
+        return true;
     }
+    if (!c.doubleClick) return false;
+    if (index != currentIndex()) {
+        if (!leaveCell()) return true;
+        setCurrentIndex(index);
+    }
+    runGuarded(session_.errors(), [&] {
+        model_->moveTo(index.row());
+        c.doubleClick();
+    });
+    return true;
+}
+
+void Grid::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (runDoubleClick(indexAt(e->position().toPoint()))) return;
     QTableView::mouseDoubleClickEvent(e);
 }
 

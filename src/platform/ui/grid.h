@@ -45,6 +45,8 @@ struct GridColumn {
     std::function<bool(const QVariant& value)> check = {};
     // F2 or a double-click: the look-up, with the alias on the cell's row.
     std::function<void()> lookup = {};
+    // A double-click on a cell without a look-up (a pop-up), with the alias on its row.
+    std::function<void()> doubleClick = {};
     // Read-only on the rows for which it holds (a locked line's codes).
     std::function<bool(const GridRow&)> readOnlyWhen = {};
     // A logical field shown as a tick box in every row, ticked by a click or Space.
@@ -164,6 +166,8 @@ protected:
 private:
     friend class GridDelegate;
     void runLookup(const QModelIndex& index);
+    // The column's look-up, else its double-click action; false when it has neither.
+    bool runDoubleClick(const QModelIndex& index);
     void showContextMenu(const QModelIndex& index, const QPoint& globalPos);
     bool checkCell();
     void setEditorText(const QString& text);
