@@ -172,7 +172,7 @@ ProjScreen::ProjScreen(Session& s, QWidget* parent) : ProjDet(s, parent), rules_
     addDetailsRow(QStringLiteral("Budg cost of time"), box("txtBtCst", "prj_btcst"));
     addDetailsRow(QStringLiteral("Budg cost of exps"), box("txtBxCst", "prj_bxcst"));
     cboDept_ = choose(new ChoiceList(QStringLiteral("cboDept"),
-                                     tableChoices(s, QStringLiteral("department"), QStringLiteral("dep_code"),
+                                     tableChoices(s, QStringLiteral("departmt"), QStringLiteral("dep_code"),
                                                   {QStringLiteral("dep_title")}, QStringLiteral("dep_code"))),
                       QStringLiteral("dep_code"));
     addDetailsRow(QStringLiteral("Dept"), cboDept_);

@@ -168,6 +168,27 @@ TEST_F(Screens, NewProjectShowsItsDefaultsAndFollowsTheDayHoursRule) {
     EXPECT_EQ(count("project", "prj_code = 'P2' AND prj_active = 'C'"), 1);
 }
 
+TEST_F(Screens, TheProjectListsShowTheirTablesRows) {
+    sql("INSERT INTO data.employee (emp_code, emp_lname) VALUES ('JB','Bond')");
+    sql("INSERT INTO data.vat_rate (vat_rate, vat_type, vat_text) VALUES (20,'Standard','20.00'), (0,'Zero','0.00')");
+    sql("INSERT INTO data.departmt (dep_code, dep_title) VALUES ('OPS','Operations'), ('FIN','Finance')");
+    auto f = projects("ACME");
+    const auto items = [&](const char* name) {
+        auto* list = child<QComboBox>(*f, name);
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) out << list->itemText(i);
+        return out;
+    };
+    EXPECT_TRUE(items("cboManager").contains("JB  Bond")) << items("cboManager").join('|').toStdString();
+    EXPECT_EQ(items("cboVat"), (QStringList{"", "0.00  Zero", "20.00  Standard"}));
+    EXPECT_EQ(items("cboDept"), (QStringList{"", "FIN  Finance", "OPS  Operations"}));
+    // a department chosen is written to the project
+    auto* dept = child<QComboBox>(*f, "cboDept");
+    dept->setCurrentIndex(2);
+    Q_EMIT dept->activated(2);
+    EXPECT_EQ(count("project", "prj_code = 'P1' AND clt_code = 'ACME' AND dep_code = 'OPS'"), 1);
+}
+
 TEST_F(Screens, DrillDownsAndTheStaffButton) {
     auto f = clients();
     ui.expectDialog([&](QDialog& d) {
