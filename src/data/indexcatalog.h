@@ -25,8 +25,13 @@ const CatalogEntry* catalogEntry(const QString& table);
 // Tables that are never indexed nor compacted.
 QStringList neverIndexedTables();
 // Registers every catalogue index with the store, so aliases resolve orders by tag.
+// A table kept in the program folder is always found there (the data folder may hold
+// an unused table of the same name).
 inline void registerIndexCatalog(Database& db) {
-    for (const CatalogEntry& e : indexCatalog()) db.registerIndex(e.index);
+    for (const CatalogEntry& e : indexCatalog()) {
+        db.registerIndex(e.index);
+        if (e.role == Role::Program) db.setHome(e.index.table, Role::Program);
+    }
 }
 
 } // namespace qv

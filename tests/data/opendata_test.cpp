@@ -75,8 +75,15 @@ TEST_F(OpenData, InstalledFolderHasEveryTableWithItsColumnsAndTags) {
         if (!e.optional) {
             EXPECT_FALSE(db().indexMissing(e.role, e.index)) << e.index.table.toStdString();
         }
+    // The data folder's REPORTS is made and left empty; the name is the program folder's catalogue.
+    EXPECT_TRUE(db().tableExists(Role::Data, QStringLiteral("reports")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM data.reports")).toInt(), 0);
     EXPECT_TRUE(db().tableExists(Role::Program, QStringLiteral("reports")));
-    EXPECT_EQ(rows(QStringLiteral("reports")), 0);
+    const qint64 catalogue = db().scalar(QStringLiteral("SELECT COUNT(*) FROM main.reports")).toLongLong();
+    EXPECT_GT(catalogue, 0);
+    EXPECT_EQ(db().locate(QStringLiteral("reports")), Database::schema(Role::Program));
+    EXPECT_EQ(rows(QStringLiteral("reports")), catalogue);
+    EXPECT_EQ(Alias(db(), QStringLiteral("reports")).count(), catalogue);
 
     for (const OpenEntry& e : openingOrder()) {
         ASSERT_TRUE(s->hasAlias(e.alias)) << e.alias.toStdString();

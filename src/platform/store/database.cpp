@@ -532,6 +532,11 @@ QString Database::locate(const QString& table) {
     const QString key = table.toLower();
     auto it = located_.constFind(key);
     if (it != located_.constEnd()) return it.value();
+    if (auto home = homes_.constFind(key); home != homes_.constEnd()) {
+        if (!tableExists(home.value(), table)) return {};
+        located_.insert(key, schema(home.value()));
+        return schema(home.value());
+    }
     for (Role r : {Role::Temp, Role::Data, Role::Program, Role::Archive}) {
         if (tableExists(r, table)) {
             located_.insert(key, schema(r));
@@ -539,6 +544,12 @@ QString Database::locate(const QString& table) {
         }
     }
     return {};
+}
+
+void Database::setHome(const QString& table, Role r) {
+    homes_.insert(table.toLower(), r);
+    located_.remove(table.toLower());
+    defs_.remove(table.toLower());
 }
 
 QString Database::qualified(const QString& table) {

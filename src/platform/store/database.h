@@ -76,7 +76,9 @@ public:
     // ---- tables ------------------------------------------------------------
     bool tableExists(Role r, const QString& table);
     // The schema holding a table, searched temp, data, program, archive; empty when none.
+    // A table given a home is found only there.
     QString locate(const QString& table);
+    void setHome(const QString& table, Role r);
     // The table's definition, read from its columns' declarations (cached).
     TableDef tableDef(const QString& table);
     void createTable(Role r, const TableDef& def, bool replace = false);
@@ -189,6 +191,7 @@ private:
     std::function<QDateTime()> clock_;
     QHash<QString, TableDef> defs_;
     QHash<QString, QString> located_;
+    QHash<QString, Role> homes_;
     QHash<QString, TableIndex> indexes_;
 };
 
