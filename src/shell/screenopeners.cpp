@@ -16,6 +16,7 @@
 #include "platform/ui/mainwindow.h"
 #include "platform/ui/menu.h"
 #include "reports/rep_futil.h"
+#include "reports/reports.h"
 #include "sheets/expenses.h"
 #include "sheets/timeshts.h"
 #include "shell/mainmenu.h"
@@ -109,6 +110,9 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("rebuild_reports"), [](Session& s, MainWindow*, const QVariant&) { rebuildReportFile(s); });
 
     // Reports
+    o.add(QStringLiteral("reports"), [](Session& s, MainWindow* w, const QVariant& mode) {
+        openReporting(s, mode.toString(), w);
+    });
     o.add(QStringLiteral("rep_futil"), [](Session& s, MainWindow* w, const QVariant&) { rep_futil(s, w); });
 
     // Configuration
