@@ -76,6 +76,7 @@ public:
     QString vocDepartment, vocClient, vocProject, vocActivity, vocSubActTS;
     QDate mFromDate, mToDate;
     QString mdepcode, mcltcode, mprjcode, mactcode, mempcode;
+    QString msubact, mprjmgr, mlinemgr;   // a report run's sub-activity and manager codes
     QString mdayscale, mRepName;
     bool pbOK_To_Search = true;
     QString _field_name;

@@ -17,14 +17,19 @@ void configure(ExprReportEvaluator& ev, Session& s) {
     ev.setClock([&s] { return s.now(); });
 }
 
-AliasRowSource::Lookup sessionLookup(Session& s) {
-    return [&s](const QString& name) -> Alias* { return s.hasAlias(name) ? &s.alias(name) : nullptr; };
+AliasRowSource::Lookup sessionLookup(Session& s, QList<Alias*> own = {}) {
+    return [&s, own](const QString& name) -> Alias* {
+        for (Alias* a : own)
+            if (a->name().compare(name, Qt::CaseInsensitive) == 0) return a;
+        return s.hasAlias(name) ? &s.alias(name) : nullptr;
+    };
 }
 
 } // namespace
 
-SessionReport::SessionReport(Session& s, const ReportLayout& layout, Alias& driving, QList<Alias*> passes)
-    : rows_(driving, std::move(passes), sessionLookup(s)), renderer_(layout, rows_, evaluator_) {
+SessionReport::SessionReport(Session& s, const ReportLayout& layout, Alias& driving, QList<Alias*> passes,
+                             QList<Alias*> own)
+    : rows_(driving, std::move(passes), sessionLookup(s, std::move(own))), renderer_(layout, rows_, evaluator_) {
     configure(evaluator_, s);
     renderer_.setDateSettings(s.dates);
     renderer_.setPictureFolder(s.programFolder);

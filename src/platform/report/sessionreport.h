@@ -16,7 +16,9 @@ class Session;
 
 class SessionReport {
 public:
-    SessionReport(Session& s, const ReportLayout& layout, Alias& driving, QList<Alias*> passes = {});
+    // Aliases of the run itself (own) are found by name before the session's.
+    SessionReport(Session& s, const ReportLayout& layout, Alias& driving, QList<Alias*> passes = {},
+                  QList<Alias*> own = {});
     SessionReport(const SessionReport&) = delete;
     SessionReport& operator=(const SessionReport&) = delete;
 
