@@ -73,16 +73,32 @@ void useDataFolder(Session& s, const QString& folder) {
     cfg.replace(QStringLiteral("cfg_data"), folder.trimmed());
 }
 
-// Attaches the data folder named by progdir, when it is not the one attached.
+// Attaches the data folder named by progdir, when it is not the one attached. A data
+// file that fails its check is named with the reason and never opened; the user
+// chooses another folder (an empty choice ends the session).
 void attachDataFolder(Session& s) {
     Database& db = s.db();
-    const QString want = absoluteFolder(s, s.progdir);
-    if (db.hasData() && samePath(db.dataFolder(), want)) return;
-    if (!Database::dataFileExists(want)) {
+    for (;;) {
+        const QString want = absoluteFolder(s, s.progdir);
+        if (db.hasData() && samePath(db.dataFolder(), want)) return;
+        if (!Database::dataFileExists(want)) {
+            db.detachData();
+            return;
+        }
+        const QString problem = Database::dataFileProblem(want);
+        if (problem.isEmpty()) {
+            db.attachData(want);
+            return;
+        }
         db.detachData();
-        return;
+        s.ui().messageBox(QStringLiteral("The data file %1 %2")
+                              .arg(QDir::toNativeSeparators(QDir(want).filePath(QLatin1String(Database::DataFile))),
+                                   problem),
+                          Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Error"));
+        const QString dir = s.ui().getDir(s.programFolder, QStringLiteral("Path to Quorvella data"));
+        if (dir.trimmed().isEmpty()) stopProgram(s);
+        useDataFolder(s, dir);
     }
-    db.attachData(want);
 }
 
 // "was not found": OK chooses the data folder (a cancelled choice asks again),

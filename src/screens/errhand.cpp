@@ -1,6 +1,7 @@
 #include "screens/errhand.h"
 
 #include "platform/session.h"
+#include "platform/store/storeerror.h"
 
 namespace qv {
 
@@ -21,7 +22,10 @@ ErrorHandler errhand(Session& s) {
     return [&s](const ErrorInfo& e) {
         const Button b = s.ui().messageBox(errhandText(e), Buttons::RetryCancel, Icon::Information, Button::Retry,
                                            QStringLiteral("System Error Message"));
-        return b == Button::Retry ? Resolution::Next : Resolution::Abandon;
+        if (b != Button::Retry) return Resolution::Abandon;
+        // another session held the file past the long wait: nothing was written, so the
+        // step is tried again rather than passed over
+        return e.number == err::FileInUse ? Resolution::Repeat : Resolution::Next;
     };
 }
 

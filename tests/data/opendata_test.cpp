@@ -8,6 +8,9 @@
 #include "support/scriptedui.h"
 #include "support/tempfolder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -242,6 +245,82 @@ TEST_F(OpenData, TwoSessionsOpeningAnEmptyChargeTableAddTheRowsOnce) {
         b.join();
         EXPECT_EQ(rows(QStringLiteral("charge")), 2) << round;
     }
+}
+
+TEST_F(OpenData, ABadDataFileIsNamedWithItsReasonAndNeverOpened) {
+    const QString good = QDir(folder.dataPath()).filePath(QLatin1String(Database::DataFile));
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const QString& file, const QString& dir)> spoil;
+        const char* reason;
+    } cases[] = {
+        {"truncated", [&](const QString& f, const QString&) { QFile(f).resize(QFileInfo(good).size() / 2 + 100); },
+         "is damaged"},
+        {"not SQLite",
+         [](const QString& f, const QString&) {
+             QFile out(f);
+             out.open(QIODevice::WriteOnly);
+             out.write(QByteArray("EMP_CODE,EMP_LNAME\nJB,Bloggs\n").repeated(200));
+         },
+         "is not a Quorvella data file"},
+        {"zero bytes", [](const QString& f, const QString&) { QFile(f).resize(0); }, "is damaged"},
+        {"garbled pages",
+         [](const QString& f, const QString&) {
+             QFile out(f);
+             out.open(QIODevice::ReadWrite);
+             const qint64 page = 4096;
+             for (qint64 at = page; at + 16 < out.size(); at += page) {
+                 out.seek(at);
+                 out.write(QByteArray(16, char(0x5a)));
+             }
+         },
+         "is damaged"},
+        {"read-only file", [](const QString& f, const QString&) { QFile::setPermissions(f, QFile::ReadOwner | QFile::ReadGroup); },
+         "cannot be written: the folder or file is read-only"},
+        {"read-only folder",
+         [](const QString&, const QString& d) {
+             QFile::setPermissions(d, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+         },
+         "cannot be written: the folder or file is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder bad;
+        const QString dir = bad.sub(QStringLiteral("DATA"));
+        const QString file = QDir(dir).filePath(QLatin1String(Database::DataFile));
+        ASSERT_TRUE(QFile::copy(good, file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        c.spoil(file, dir);
+        const QByteArray before = bytes(file);
+        setConfig(QStringLiteral("cfg_data"), dir);
+        s->db().close();
+        ui.expect(QStringLiteral("The data file %1 %2").arg(file, QLatin1String(c.reason)), Button::Ok,
+                  QStringLiteral("Quorvella Error"), Icon::Stop);
+        ui.expectDir(QString());   // no other folder: the session ends
+        EXPECT_THROW(opendata(*s), ProgramEnded);
+        ui.verify();
+        EXPECT_EQ(bytes(file), before);
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-journal")));
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // another folder chosen: the opening goes on there
+    test::TempFolder bad;
+    const QString dir = bad.sub(QStringLiteral("DATA"));
+    QFile(QDir(dir).filePath(QLatin1String(Database::DataFile))).open(QIODevice::WriteOnly);
+    setConfig(QStringLiteral("cfg_data"), dir);
+    s->db().close();
+    ui.expect(QStringLiteral("The data file %1 is damaged").arg(QDir(dir).filePath(QLatin1String(Database::DataFile))),
+              Button::Ok, QStringLiteral("Quorvella Error"), Icon::Stop);
+    ui.expectDir(folder.dataPath());
+    opendata(*s);
+    ui.verify();
+    EXPECT_EQ(QDir::cleanPath(db().dataFolder()), QDir::cleanPath(folder.dataPath()));
+    EXPECT_TRUE(s->hasAlias(QStringLiteral("time_pri")));
 }
 
 TEST_F(OpenData, VocabularyOfOtherThan28RowsIsRebuilt) {

@@ -94,3 +94,37 @@ TEST_F(Processes, ALiveHolderKeepsItsLockWhateverTheClockAndADeadOneFreesItAtOnc
     db.acquireExclusive();
     EXPECT_LT(t.elapsed(), 1000);
 }
+
+TEST_F(Processes, ALongDataWriteElsewhereHoldsUpNoPrivateWorkAndLockTriesKeepTheirBudget) {
+    std::unique_ptr<QProcess> p(start({"longwrite", dir.sub("prog"), dir.sub("data"), "6000"}));
+    ASSERT_TRUE(p->waitForReadyRead(30000));
+    QElapsedTimer t;
+    t.start();
+    // TEMP work of a session on the same folder
+    db.createTable(Role::Temp, {"picklist", {{"code", 'C', 10, 0}}});
+    Alias(db, "picklist").append({{"code", "A"}});
+    // the program folder's own tables
+    {
+        WriteTransaction tx(db, Role::Program);
+        db.exec("CREATE TABLE IF NOT EXISTS main.settings (k TEXT)");
+        db.exec("INSERT INTO main.settings (k) VALUES ('x')");
+        tx.commit();
+    }
+    // a session on another data folder of the same program folder
+    Database elsewhere;
+    elsewhere.openProgram(dir.sub("prog"));
+    elsewhere.attachData(dir.sub("data2"), true);
+    elsewhere.createTable(Role::Data, {"counter", {{"n", 'N', 10, 0}}});
+    Alias(elsewhere, "counter").append({{"n", 1}});
+    EXPECT_LT(t.elapsed(), 1000);
+
+    // a lock try on the busy folder gives up after its second
+    t.restart();
+    EXPECT_FALSE(db.tryLock("counter:9", 1000));
+    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_LT(t.elapsed(), 1300);
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(db.tryLock("counter:9", 1000));
+    EXPECT_EQ(Alias(db, "counter").count(), 2);
+}

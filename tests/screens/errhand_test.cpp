@@ -6,6 +6,8 @@
 #include "platform/session.h"
 #include "platform/store/storeerror.h"
 #include "support/scriptedui.h"
+#include "support/tempfolder.h"
+#include "platform/store/alias.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +55,7 @@ TEST_F(Handlers, ErrhandShowsTheErrorLineByLine) {
                                              "Program with error: reindex\n\n"
                                              "You may attempt to continue or return to the main menu"));
     ui.expect(errhandText(e), Button::Retry, QStringLiteral("System Error Message"), Icon::Information);
-    EXPECT_EQ(s.errors().current()(e), Resolution::Next);
+    EXPECT_EQ(s.errors().current()(e), Resolution::Repeat);   // 1705: the busy step is tried again
     const auto& m = ui.messages.back();
     EXPECT_EQ(int(m.buttons), int(Buttons::RetryCancel));
 }
@@ -143,3 +145,47 @@ TEST_F(Handlers, NestedSpansRestoreTheHandlerInForce) {
 }
 
 } // namespace
+
+namespace {
+// Answers as scripted, then lets the test act while the box was up.
+class ActingUi : public test::ScriptedUi {
+public:
+    std::function<void()> whileShown;
+    Button messageBox(const QString& text, Buttons buttons, Icon icon, Button def, const QString& title) override {
+        const Button b = ScriptedUi::messageBox(text, buttons, icon, def, title);
+        if (whileShown) whileShown();
+        return b;
+    }
+};
+} // namespace
+
+TEST(HandlersAndTheStore, AStepThatFoundTheFileBusyIsRetriedOnRetry) {
+    test::TempFolder dir;
+    ActingUi ui;
+    Session s{ui};
+    s.errors().setSessionHandler(errhand(s));
+    s.db().openProgram(dir.sub("prog"), true);
+    s.db().attachData(dir.sub("data"), true);
+    s.db().createTable(Role::Data, {"counter", {{"n", 'N', 10, 0}}});
+    s.db().setWriteWait(300);
+    // another session in the middle of a long write holds the folder's gate
+    LockFile holder;
+    ASSERT_TRUE(holder.open(dir.sub("data") + "/" + Database::LockFileName));
+    ASSERT_TRUE(holder.lock(Database::GateByte, 0));
+    ErrorInfo e;
+    e.number = err::FileInUse;
+    e.message = QStringLiteral("File access is denied: another session has been writing to %1 for 0.3 seconds")
+                    .arg(dir.sub("data"));
+    e.step = QStringLiteral("add");
+    e.module = QStringLiteral("tester");
+    ui.expect(errhandText(e), Button::Retry, QStringLiteral("System Error Message"), Icon::Information);
+    ui.whileShown = [&] { holder.unlock(Database::GateByte); };
+    bool done = false;
+    runGuarded(s.errors(), [&] {
+        done = s.errors().run(QStringLiteral("add"), [&] { Alias(s.db(), "counter").append({{"n", 1}}); },
+                              QStringLiteral("tester"));
+    });
+    ui.verify();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(Alias(s.db(), "counter").count(), 1);
+}

@@ -389,8 +389,7 @@ void Database::takeGates(unsigned need) {
             throw StoreError(err::FileInUse,
                              QStringLiteral("File access is denied: another session has been writing to %1 for %2 "
                                             "seconds")
-                                 .arg(folder)
-                                 .arg(writeWaitMs_ / 1000));
+                                 .arg(folder, QString::number(writeWaitMs_ / 1000.0)));
         gatesHeld_ |= bit;
     };
     if (need & (NeedData | NeedBook)) take(dataLocks_.get(), NeedData, dataFolder_);
@@ -900,6 +899,89 @@ void Database::compact(Role r) {
 
 QString Database::integrityCheck(Role r) {
     return scalar(QStringLiteral("PRAGMA %1.integrity_check").arg(schema(r))).toString();
+}
+
+// ---- the data file's own check -----------------------------------------------------
+
+namespace {
+
+quint32 bigEndian(const QByteArray& b, int at, int n) {
+    quint32 v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | quint8(b.at(at + i));
+    return v;
+}
+
+// The mode's bits, not only this user's access: a file nobody may write is read-only
+// even to an administrator's session.
+bool noWriteBits(const QFileInfo& fi) {
+    return !(fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) || !fi.isWritable();
+}
+
+} // namespace
+
+QString Database::dataFileProblem(const QString& folder) {
+    const QString path = QDir(folder).filePath(QLatin1String(DataFile));
+    const QFileInfo fi(path);
+    if (!fi.exists()) return {};
+    const QString damaged = QStringLiteral("is damaged");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("cannot be read");
+    const QByteArray head = f.read(100);
+    const qint64 size = f.size();
+    f.close();
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (size == 0) return damaged;
+    if (!head.startsWith(magic.left(std::min<qsizetype>(head.size(), magic.size()))))
+        return QStringLiteral("is not a Quorvella data file");
+    if (head.size() < 100) return damaged;
+    quint32 pageSize = bigEndian(head, 16, 2);
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return damaged;
+    if (size % pageSize != 0) return damaged;
+    // the page count in the header is valid while its stamp matches the change counter
+    if (bigEndian(head, 24, 4) == bigEndian(head, 92, 4) && qint64(bigEndian(head, 28, 4)) * pageSize != size)
+        return damaged;
+
+    // the schema and every table's first page, read through a connection that cannot
+    // write; only a corrupt or foreign page counts (a hot journal waits for the opening)
+    sqlite3* probe = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(name.constData(), &probe, SQLITE_OPEN_READONLY, nullptr);
+    auto run = [&](const QByteArray& sql, QByteArrayList* firstColumn) {
+        sqlite3_stmt* st = nullptr;
+        int r = sqlite3_prepare_v2(probe, sql.constData(), -1, &st, nullptr);
+        while (r == SQLITE_OK && (r = sqlite3_step(st)) == SQLITE_ROW) {
+            if (firstColumn) firstColumn->push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            r = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        return r == SQLITE_DONE ? SQLITE_OK : r;
+    };
+    QByteArrayList tables;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(probe, 5000);
+        rc = run("SELECT name FROM sqlite_master WHERE type = 'table'", &tables);
+    }
+    for (const QByteArray& t : std::as_const(tables)) {
+        if (rc != SQLITE_OK) break;
+        QByteArray quoted = t;
+        quoted.replace('"', "\"\"");
+        rc = run("SELECT * FROM \"" + quoted + "\" LIMIT 1", nullptr);
+    }
+    // a small file is checked whole; a large one by the pages above, to open quickly
+    bool sound = true;
+    if (rc == SQLITE_OK && size <= 64LL * 1024 * 1024) {
+        QByteArrayList result;
+        rc = run("PRAGMA quick_check", &result);
+        sound = rc != SQLITE_OK || (result.size() == 1 && result.first() == "ok");
+    }
+    sqlite3_close(probe);
+    const int primary = rc & 0xff;
+    if (!sound || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return damaged;
+
+    if (noWriteBits(fi) || noWriteBits(QFileInfo(folder)))
+        return QStringLiteral("cannot be written: the folder or file is read-only");
+    return {};
 }
 
 } // namespace qv

@@ -48,6 +48,11 @@ public:
     bool hasData() const { return !dataFolder_.isEmpty(); }
     QString dataFolder() const { return dataFolder_; }
     static bool dataFileExists(const QString& folder);
+    // Why the folder's data file must not be opened ("is damaged", "is not a Quorvella
+    // data file", "cannot be written: the folder or file is read-only"), empty when it
+    // may (or is not there). Reads the file's header, schema and first pages, and all
+    // of a small file, without writing a byte.
+    static QString dataFileProblem(const QString& folder);
 
     void attachArchive(const QString& archiveFolder, bool create = true);
     void detachArchive();

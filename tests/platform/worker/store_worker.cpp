@@ -2,6 +2,7 @@
 //   store_worker count <program> <data> <times>   add 1 to the shared counter <times> times under its lock
 //   store_worker hang <program> <data>            take a lock, start a write, report, then wait to be killed
 //   store_worker hold <program> <data>            take a lock, report, then sleep without an event loop
+//   store_worker longwrite <program> <data> <ms>  hold a data write transaction open for <ms>, then commit
 #include "platform/store/alias.h"
 #include "platform/store/database.h"
 
@@ -37,6 +38,16 @@ int main(int argc, char** argv) {
             std::printf("ready\n");
             std::fflush(stdout);
             for (;;) QThread::sleep(60);
+        }
+        if (args.at(1) == QLatin1String("longwrite")) {
+            WriteTransaction tx(db);
+            Alias counter(db, "counter");
+            counter.append({{QStringLiteral("n"), -3}});
+            std::printf("ready\n");
+            std::fflush(stdout);
+            QThread::msleep(args.value(4).toULong());
+            tx.commit();
+            return 0;
         }
         if (args.at(1) == QLatin1String("hang")) {
             if (!db.tryLock(QStringLiteral("counter:1"), 1000)) return 3;
