@@ -10,6 +10,7 @@
 #include "platform/ui/grid.h"
 #include "screens/nav_btn.h"
 #include "screens/ole_err.h"
+#include "sheets/defaultcodes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <stdexcept>
@@ -93,6 +95,7 @@ void StaffDetails::setpass() {
 
 void StaffDetails::followDetails() {
     const QString code = staff_.eof() ? QString() : staff_.text(QStringLiteral("emp_code"));
+    detailCode_ = code;
     for (const QString& t : DetailTables) {
         if (!s_.hasAlias(t)) continue;
         Alias& a = s_.alias(t);
@@ -359,6 +362,143 @@ QString StaffDetails::heading() const {
     return staff_.text(QStringLiteral("emp_code")).trimmed() + QLatin1Char(' ') + staff_.text(QStringLiteral("emp_lname"));
 }
 
+// ---- the detail pages' rules ---------------------------------------------------------
+
+namespace {
+
+const char* const DefaultFields[] = {"dep_code", "emp_client", "emp_proj", "emp_act", "sub_act"};
+const char* const DefaultKeys[] = {"department", "client", "project", "activity", "stages"};
+const char* const DefaultCaptions[] = {"Department Codes", "Client Codes", "Project Codes", "Activity Codes",
+                                       "Sub-Activity Codes"};
+const char* const PermittedFields[] = {"clt_code", "prj_code", "act_code"};
+const char* const PermittedKeys[] = {"client", "project", "activity"};
+
+const QString Permitted = QStringLiteral("self_add");
+const QString Rates = QStringLiteral("emp_rate");
+const QString Skills = QStringLiteral("skills");
+
+bool anyRow(Session& s, const QString& table, const QString& where, const QVariantList& params) {
+    return s.db()
+        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(s.db().qualified(table), where), params)
+        .isValid();
+}
+
+} // namespace
+
+bool StaffDetails::followCode() {
+    const QString code = staff_.eof() ? QString() : staff_.text(QStringLiteral("emp_code"));
+    if (code == detailCode_) return false;
+    followDetails();
+    return true;
+}
+
+bool StaffDetails::leaveDefault(int box, const QString& code, bool* clear) {
+    return leaveDefaultCode(s_, staff_, DefaultCode(box), code, SearchSkips::AllButDepartment, clear);
+}
+
+void StaffDetails::lookupDefault(int box, QWidget* parent) {
+    FinderRequest req;
+    req.value = staff_.text(QLatin1String(DefaultFields[box])).trimmed();
+    req.key = QLatin1String(DefaultKeys[box]);
+    req.caption = QLatin1String(DefaultCaptions[box]);
+    req.source = Staff;
+    req.cltField = QStringLiteral("emp_client");
+    req.prjField = QStringLiteral("emp_proj");
+    if (box == int(DefaultCode::Department)) req.line = LineContext{};
+    const DefaultCode c = DefaultCode(box);
+    FinderResult r;
+    {
+        SearchFlag flag(s_);
+        r = qv::finder(s_, req, parent);
+    }
+    if (!r.found) return;
+    QVariantMap values{{QLatin1String(DefaultFields[box]), r.code.trimmed()}};
+    if (c == DefaultCode::Activity)
+        values.insert(QStringLiteral("emp_actref"), s_.alias(QStringLiteral("tmp_act")).value(QStringLiteral("act_ref")));
+    staff_.replace(values);
+}
+
+void StaffDetails::insertPermitted() {
+    followCode();
+    s_.alias(Permitted).append({{QStringLiteral("emp_code"), detailCode_}});
+}
+
+void StaffDetails::removePermitted() {
+    Alias& a = s_.alias(Permitted);
+    if (a.eof() || a.recno() <= 0) return;
+    a.remove();
+    a.goTop();
+}
+
+bool StaffDetails::checkPermitted(int column, const QString& typed) {
+    const QString code = typed.trimmed();
+    if (code.isEmpty() || s_.pbOK_To_Search) return true;
+    const Alias& a = s_.alias(Permitted);
+    const QString clt = a.text(QStringLiteral("clt_code")), prj = a.text(QStringLiteral("prj_code"));
+    bool ok = false;
+    switch (column) {
+    case 0: ok = anyRow(s_, QStringLiteral("client"), QStringLiteral("clt_code = ?"), {code}); break;
+    case 1: ok = anyRow(s_, QStringLiteral("project"), QStringLiteral("clt_code = ? AND prj_code = ?"), {clt, code}); break;
+    default:
+        ok = anyRow(s_, QStringLiteral("activity"),
+                    QStringLiteral("act_code = ? AND ((clt_code = ? AND prj_code = ? AND act_global = 0) OR act_global <> 0)"),
+                    {code, clt, prj});
+    }
+    if (ok) return true;
+    s_.ui().messageBox(column < 2 ? QStringLiteral("Invalid code.  Please re-enter.") : QStringLiteral("Invalid code."),
+                       Buttons::Ok, Icon::Information, Button::Ok, QStringLiteral("Harnwick Error"));
+    return false;
+}
+
+void StaffDetails::lookupPermitted(int column, const QString& caption, QWidget* parent) {
+    Alias& a = s_.alias(Permitted);
+    if (a.eof() || a.recno() <= 0) return;
+    FinderRequest req;
+    req.value = a.text(QLatin1String(PermittedFields[column])).trimmed();
+    req.key = QLatin1String(PermittedKeys[column]);
+    req.caption = caption;
+    req.source = Permitted;
+    FinderResult r;
+    {
+        SearchFlag flag(s_);
+        r = qv::finder(s_, req, parent);
+    }
+    if (r.found) a.replace(QLatin1String(PermittedFields[column]), r.code.trimmed());
+}
+
+void StaffDetails::newRate() {
+    followCode();
+    Alias& a = s_.alias(Rates);
+    // while the member has no code yet, an uncoded row already there is the one to fill
+    if (detailCode_.isEmpty()) {
+        a.goTop();
+        if (!a.eof()) return;
+    }
+    a.append({{QStringLiteral("emp_code"), detailCode_}});
+}
+
+void StaffDetails::removeRate() {
+    Alias& a = s_.alias(Rates);
+    if (a.eof() || a.recno() <= 0) return;
+    a.remove();
+    a.goTop();
+}
+
+void StaffDetails::newSkill() {
+    followCode();
+    Alias& a = s_.alias(Skills);
+    for (a.goTop(); !a.eof(); a.skip())
+        if (a.text(QStringLiteral("job_code")).trimmed().isEmpty()) return;
+    a.append({{QStringLiteral("emp_code"), detailCode_}});
+}
+
+void StaffDetails::removeSkill() {
+    Alias& a = s_.alias(Skills);
+    if (a.eof() || a.recno() <= 0) return;
+    a.remove();
+    a.goTop();
+}
+
 // ---- the form -------------------------------------------------------------------------
 
 EmployeeForm::EmployeeForm(Session& s, QWidget* parent) : Dialog(parent), s_(s) {
@@ -387,8 +527,10 @@ EmployeeForm::EmployeeForm(Session& s, QWidget* parent) : Dialog(parent), s_(s) 
     buildSummary(page(pgfEmployee_, 1));
     buildName(page(pgfEmployee_, 2));
     buildRights(page(pgfEmployee_, 3));
-    // their pages come with a later piece of work
-    for (int p = 4; p <= 7; ++p) pgfEmployee_->setTabEnabled(p - 1, false);
+    buildDefaults(page(pgfEmployee_, 4));
+    buildPermitted(page(pgfEmployee_, 5));
+    buildRates(page(pgfEmployee_, 6));
+    buildSkills(page(pgfEmployee_, 7));
 
     cmdAdd_ = button(QStringLiteral("cmdAdd"), QStringLiteral("&Add"), this);
     cmdEdit_ = button(QStringLiteral("cmdEdit"), QStringLiteral("&Edit"), this);
@@ -610,6 +752,184 @@ void EmployeeForm::buildRights(QWidget* pg) {
     editOnly_ << imgSignature_ << cmdSignature_;
 }
 
+void EmployeeForm::buildDefaults(QWidget* pg) {
+    Alias& a = rules_->staff();
+    Bindings& b = *bindings_;
+    auto* columns = new QHBoxLayout(pg);
+    auto* codes = new QGroupBox(QStringLiteral("Default Codes"), pg);
+    codes->setObjectName(QStringLiteral("grpCodes"));
+    auto* hours = new QGroupBox(QStringLiteral("Default Hours"), pg);
+    hours->setObjectName(QStringLiteral("grpHours"));
+    columns->addWidget(codes, 0, Qt::AlignTop);
+    columns->addWidget(hours, 0, Qt::AlignTop);
+    auto* prefs = new QWidget(pg);
+    columns->addWidget(prefs, 0, Qt::AlignTop);
+    columns->addStretch();
+
+    FormRows codeRows(codes);
+    static const char* const names[] = {"txtDefDept", "txtDefClient", "txtDefProject", "txtDefActivity", "txtDefSubAct"};
+    static const char* const fields[] = {"dep_code", "emp_client", "emp_proj", "emp_act", "sub_act"};
+    for (int i = 0; i < 5; ++i) {
+        TextBoxOptions opts;
+        opts.format.upper = true;
+        const QString field = QLatin1String(fields[i]);
+        opts.check = [this, i, field](const QVariant& v) {
+            if (v.toString().trimmed() == rules_->staff().text(field).trimmed()) return true;
+            bool clear = false;
+            if (rules_->leaveDefault(i, v.toString(), &clear)) return true;
+            if (clear) defaultBoxes_.at(i)->clear();
+            return false;
+        };
+        opts.lookup = [this, i] { rules_->lookupDefault(i, this); };
+        QLineEdit* box = b.textBox(QLatin1String(names[i]), a, field, opts);
+        box->installEventFilter(this);   // a double-click opens the look-up
+        defaultBoxes_ << box;
+        // the vocabulary's timesheet terms, rows 2 to 6
+        codeRows.addRow(s_.vocabTerm(i + 2).trimmed(), box);
+        editOnly_ << box;
+    }
+    FormRows hourRows(hours);
+    TextBoxOptions day;
+    day.format.inputMask = QStringLiteral("99.99");
+    for (int d = 1; d <= 7; ++d)
+        editOnly_ << hourRows.row(QStringLiteral("Day %1").arg(d),
+                                  b.textBox(QStringLiteral("txtDay%1").arg(d), a, QStringLiteral("emp_day%1").arg(d), day));
+    FormRows prefRows(prefs);
+    QCheckBox* spinners = b.checkBox(QStringLiteral("chkSpinners"), QStringLiteral("Use Spinners"), a, QStringLiteral("emp_spnr"));
+    prefRows.addWide(spinners);
+    TextBoxOptions inc;
+    inc.format.inputMask = QStringLiteral("9.99");
+    QLineEdit* increment = prefRows.row(QStringLiteral("Increment"),
+                                        b.textBox(QStringLiteral("txtIncrement"), a, QStringLiteral("emp_spn_ic"), inc));
+    QCheckBox* icons = b.checkBox(QStringLiteral("chkIconMenu"), QStringLiteral("Icon Menu"), a, QStringLiteral("iconmenu"));
+    prefRows.addWide(icons);
+    editOnly_ << spinners << increment << icons;
+}
+
+namespace {
+
+// A detail page: its grid over the filtered alias and a row of two buttons.
+Grid* detailGrid(Session& s, QWidget* pg, const QString& alias, const QString& name) {
+    auto* grid = new Grid(s, s.alias(alias), pg);
+    grid->setObjectName(name);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
+}
+
+bool emptyDate(const GridRow& r) { return !r.value(QStringLiteral("from_date")).toDate().isValid(); }
+
+QList<std::pair<QString, QString>> codeList(Session& s, const QString& table, const QString& code, const QString& title) {
+    QList<std::pair<QString, QString>> out;
+    QSqlQuery q = s.db().exec(QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY _recno")
+                                  .arg(quoteIdent(code), quoteIdent(title), s.db().qualified(table)));
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(0).toString() + QStringLiteral("  ") + q.value(1).toString()});
+    return out;
+}
+
+} // namespace
+
+void EmployeeForm::focusDetail(Grid* grid, int column) {
+    grid->refresh();
+    grid->syncToAlias();
+    const int row = grid->gridModel().currentRow();
+    if (row >= 0) grid->setCurrentIndex(grid->gridModel().index(row, column));
+    grid->setFocus(Qt::OtherFocusReason);
+    // the cell is ready for typing, also when the cursor was there already
+    if (row >= 0 && !grid->cellEditor()) grid->edit(grid->currentIndex());
+}
+
+void EmployeeForm::buildPermitted(QWidget* pg) {
+    grdPermitted_ = detailGrid(s_, pg, QStringLiteral("self_add"), QStringLiteral("grdPermitted"));
+    static const char* const headers[] = {"Client", "Project", "Activity"};
+    static const char* const fields[] = {"clt_code", "prj_code", "act_code"};
+    for (int c = 0; c < 3; ++c) {
+        GridColumn col{QLatin1String(fields[c]), {}, QLatin1String(headers[c])};
+        col.format.upper = true;
+        col.check = [this, c](const QVariant& v) { return rules_->checkPermitted(c, v.toString()); };
+        const QString caption = QLatin1String(headers[c]);
+        col.lookup = [this, c, caption] { rules_->lookupPermitted(c, caption, this); };
+        grdPermitted_->addColumn(std::move(col));
+    }
+    grdPermitted_->addColumn({QStringLiteral("from_date"), {}, QStringLiteral("From")});
+    grdPermitted_->addColumn({QStringLiteral("to_date"), {}, QStringLiteral("To")});
+    QPushButton* insert = button(QStringLiteral("cmdInsert"), QStringLiteral("&Insert"), pg);
+    QPushButton* remove = button(QStringLiteral("cmdRemove"), QStringLiteral("&Remove"), pg);
+    onSignal(insert, &QPushButton::clicked, s_.errors(), [this](auto...) {
+        if (!grdPermitted_->leaveCell()) return;
+        rules_->insertPermitted();
+        focusDetail(grdPermitted_, 0);
+    }, Staff);
+    onSignal(remove, &QPushButton::clicked, s_.errors(), [this](auto...) {
+        rules_->removePermitted();
+        focusDetail(grdPermitted_, 0);
+    }, Staff);
+    auto* l = new QVBoxLayout(pg);
+    l->addWidget(grdPermitted_);
+    l->addLayout(buttonRow({insert, remove}, Qt::AlignLeft));
+    editOnly_ << grdPermitted_ << insert << remove;
+}
+
+void EmployeeForm::buildRates(QWidget* pg) {
+    grdRates_ = detailGrid(s_, pg, QStringLiteral("emp_rate"), QStringLiteral("grdRates"));
+    grdRates_->addColumn({QStringLiteral("from_date"), {}, QStringLiteral("From Date")});
+    static const char* const headers[] = {"Cost Rate", "Charge Rate", "Comments"};
+    static const char* const fields[] = {"emp_cst", "emp_chg", "rate_notes"};
+    for (int c = 0; c < 3; ++c) {
+        GridColumn col{QLatin1String(fields[c]), {}, QLatin1String(headers[c])};
+        col.readOnlyWhen = emptyDate;
+        grdRates_->addColumn(std::move(col));
+    }
+    QPushButton* add = button(QStringLiteral("cmdNewRate"), QStringLiteral("&New Rate"), pg);
+    QPushButton* remove = button(QStringLiteral("cmdRemoveRate"), QStringLiteral("&Remove Rate"), pg);
+    onSignal(add, &QPushButton::clicked, s_.errors(), [this](auto...) {
+        if (!grdRates_->leaveCell()) return;
+        rules_->newRate();
+        focusDetail(grdRates_, 0);
+    }, Staff);
+    onSignal(remove, &QPushButton::clicked, s_.errors(), [this](auto...) {
+        rules_->removeRate();
+        focusDetail(grdRates_, 0);
+    }, Staff);
+    auto* l = new QVBoxLayout(pg);
+    l->addWidget(grdRates_);
+    l->addLayout(buttonRow({add, remove}, Qt::AlignLeft));
+    editOnly_ << grdRates_ << add << remove;
+}
+
+void EmployeeForm::buildSkills(QWidget* pg) {
+    grdSkills_ = detailGrid(s_, pg, QStringLiteral("skills"), QStringLiteral("grdSkills"));
+    GridColumn skill{QStringLiteral("job_code"), {}, QStringLiteral("Skill")};
+    skill.choices = codeList(s_, QStringLiteral("job"), QStringLiteral("job_code"), QStringLiteral("job_title"));
+    grdSkills_->addColumn(std::move(skill));
+    GridColumn rating{QStringLiteral("skl_rate"), {}, QStringLiteral("Rating")};
+    rating.spin = true;
+    rating.spinMin = 0;
+    rating.spinMax = 10;
+    rating.spinStep = 1;
+    rating.check = [](const QVariant& v) { return v.toInt() >= 0 && v.toInt() <= 10; };
+    grdSkills_->addColumn(std::move(rating));
+    GridColumn qual{QStringLiteral("skl_qual"), {}, QStringLiteral("Qualifications")};
+    qual.choices = codeList(s_, QStringLiteral("quals"), QStringLiteral("qual_type"), QStringLiteral("qual_desc"));
+    grdSkills_->addColumn(std::move(qual));
+    grdSkills_->addColumn({QStringLiteral("skl_notes"), {}, QStringLiteral("Comments")});
+    QPushButton* add = button(QStringLiteral("cmdNewSkill"), QStringLiteral("&New Skill"), pg);
+    QPushButton* remove = button(QStringLiteral("cmdRemoveSkill"), QStringLiteral("&Remove Skill"), pg);
+    onSignal(add, &QPushButton::clicked, s_.errors(), [this](auto...) {
+        if (!grdSkills_->leaveCell()) return;
+        rules_->newSkill();
+        focusDetail(grdSkills_, 0);
+    }, Staff);
+    onSignal(remove, &QPushButton::clicked, s_.errors(), [this](auto...) {
+        rules_->removeSkill();
+        focusDetail(grdSkills_, 0);
+    }, Staff);
+    auto* l = new QVBoxLayout(pg);
+    l->addWidget(grdSkills_);
+    l->addLayout(buttonRow({add, remove}, Qt::AlignLeft));
+    editOnly_ << grdSkills_ << add << remove;
+}
+
 void EmployeeForm::showSignature() {
     QPixmap p;
     p.loadFromData(rules_->staff().value(QStringLiteral("emp_sig")).toByteArray());
@@ -630,6 +950,9 @@ void EmployeeForm::pageChanged(int index) {
     lastPage_ = index;
     if (index == int(StaffPage::Rights) - 1) clearEntries();
     if (from == int(StaffPage::Summary) - 1 && index != from) refreshAll();
+    // the lists show the rows of the code the staff row holds now
+    if (index >= int(StaffPage::PermittedProjects) - 1 && rules_->followCode())
+        for (Grid* g : {grdPermitted_, grdRates_, grdSkills_}) g->refresh();
 }
 
 void EmployeeForm::showState() {
@@ -648,6 +971,8 @@ void EmployeeForm::refreshAll() {
     showSignature();
     // the list is re-read only while browsing: moving it would store a held row
     if (!rules_->editing()) grdSummary_->refresh();
+    for (Grid* g : {grdPermitted_, grdRates_, grdSkills_})
+        if (g) g->refresh();
 }
 
 void EmployeeForm::moved() {
@@ -731,6 +1056,11 @@ bool EmployeeForm::eventFilter(QObject* o, QEvent* e) {
         if (o == txtJobCode_) runLookup(txtJobCode_, &StaffDetails::lookupJob);
         else if (o == txtDepartment_) runLookup(txtDepartment_, &StaffDetails::lookupDepartment);
         else if (o == txtLineMgr_) runLookup(txtLineMgr_, &StaffDetails::lookupLineManager);
+        else if (const int i = defaultBoxes_.indexOf(static_cast<QLineEdit*>(o)); i >= 0 && defaultBoxes_.at(i)->isEnabled())
+            runGuarded(s_.errors(), [&] {
+                rules_->lookupDefault(i, this);
+                if (BoundControl* c = bindings_->binding(defaultBoxes_.at(i))) c->refresh();
+            }, Staff);
         else return Dialog::eventFilter(o, e);
         return true;
     }

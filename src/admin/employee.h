@@ -84,6 +84,27 @@ public:
     bool active() const;
     void setActive(bool on);
 
+    // Defaults page: the leave of a default-code box (the shared checks, all but the
+    // department's skipped while a look-up is open) and its look-up.
+    bool leaveDefault(int box, const QString& code, bool* clear = nullptr);
+    void lookupDefault(int box, QWidget* parent = nullptr);
+
+    // Permitted Projects: Insert and Remove, the checks of the three code cells
+    // (column 0 client, 1 project, 2 activity) and their look-ups.
+    void insertPermitted();
+    void removePermitted();
+    bool checkPermitted(int column, const QString& code);
+    void lookupPermitted(int column, const QString& caption, QWidget* parent = nullptr);
+
+    // Rates: New Rate (an uncoded row reused while the staff code is empty), Remove Rate.
+    void newRate();
+    void removeRate();
+    // Skills: New Skill (this member's row without a skill becomes current), Remove Skill.
+    void newSkill();
+    void removeSkill();
+    // The detail lists follow the code the staff row holds now; true when it changed.
+    bool followCode();
+
     // Asks for a bitmap and puts its picture into emp_sig (held until Save). A file
     // that is no picture is reported by ole_err and the old picture stays.
     bool loadSignature();
@@ -105,6 +126,7 @@ private:
     bool editing_ = false;
     bool closed_ = false;
     qint64 addedFrom_ = -1;   // the row current before Add; -1 when not adding
+    QString detailCode_;      // the staff code the detail lists show
 };
 
 class EmployeeForm : public Dialog {
@@ -138,6 +160,11 @@ private:
     void buildSummary(QWidget* page);
     void buildName(QWidget* page);
     void buildRights(QWidget* page);
+    void buildDefaults(QWidget* page);
+    void buildPermitted(QWidget* page);
+    void buildRates(QWidget* page);
+    void buildSkills(QWidget* page);
+    void focusDetail(Grid* grid, int column);
     void showState();
     void refreshAll();
     void moved();
@@ -169,6 +196,10 @@ private:
     QPushButton* cmdDelete_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
     QPushButton* cmdHelp_ = nullptr;
+    Grid* grdPermitted_ = nullptr;
+    Grid* grdRates_ = nullptr;
+    Grid* grdSkills_ = nullptr;
+    QList<QLineEdit*> defaultBoxes_;
     QList<QPushButton*> browseOnly_;   // Delete, Close, Help, the moves and Find
     QList<QWidget*> editOnly_;         // the pages' controls
 };

@@ -75,7 +75,7 @@ TEST_F(Form, BrowsingAndEditingStates) {
     EXPECT_EQ(b("cmdFind")->toolTip(), "Find Record");
     QTabWidget* pages = form->pages();
     EXPECT_EQ(pages->count(), 7);
-    for (int p = 3; p < 7; ++p) EXPECT_FALSE(pages->isTabEnabled(p)) << pages->tabText(p).toStdString();
+    for (int p = 3; p < 7; ++p) EXPECT_TRUE(pages->isTabEnabled(p)) << pages->tabText(p).toStdString();
 
     click("cmdAdd");
     EXPECT_EQ(b("cmdAdd")->text(), "&Save");

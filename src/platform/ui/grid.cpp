@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QSpinBox>
 #include <QTimer>
 
 namespace qv {
@@ -196,6 +198,24 @@ const char* const FreshEditor = "qvFreshEditor";
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
     const FieldDef* f = grid_.gridModel().fieldOf(index.column());
     if (!f) return nullptr;
+    const GridColumn& col = grid_.gridModel().column(index.column());
+    if (!col.choices.isEmpty()) {
+        auto* box = new QComboBox(parent);
+        box->setObjectName(QStringLiteral("Combo1"));
+        box->setEditable(false);
+        for (const auto& [code, shown] : col.choices) box->addItem(shown, code);
+        grid_.otherEditor_ = box;
+        return box;
+    }
+    if (col.spin) {
+        auto* box = new QSpinBox(parent);
+        box->setObjectName(QStringLiteral("Spinner1"));
+        box->setFrame(false);
+        box->setRange(col.spinMin, col.spinMax);
+        box->setSingleStep(col.spinStep);
+        grid_.otherEditor_ = box;
+        return box;
+    }
     auto* e = new QLineEdit(parent);
     e->setObjectName(QStringLiteral("Text1"));
     e->setFrame(false);
@@ -208,6 +228,19 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     // rows read again (another session wrote) leave what is being typed alone
+    const GridColumn& col = grid_.gridModel().column(index.column());
+    const QString code = index.data(Qt::EditRole).toString().trimmed();
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        int at = -1;
+        for (int i = 0; i < col.choices.size(); ++i)
+            if (col.choices.at(i).first.trimmed() == code) at = i;
+        box->setCurrentIndex(at);
+        return;
+    }
+    if (auto* box = qobject_cast<QSpinBox*>(editor)) {
+        box->setValue(code.toInt());
+        return;
+    }
     auto* e = qobject_cast<QLineEdit*>(editor);
     if (!e || e->isModified()) return;
     const bool fresh = e->property(FreshEditor).toBool();
@@ -220,6 +253,10 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (auto* e = qobject_cast<QLineEdit*>(editor)) model->setData(index, e->text(), Qt::EditRole);
+    // a drop-down writes its entry's code, and nothing while no entry is chosen
+    if (auto* box = qobject_cast<QComboBox*>(editor); box && box->currentIndex() >= 0)
+        model->setData(index, box->currentData(), Qt::EditRole);
+    if (auto* box = qobject_cast<QSpinBox*>(editor)) model->setData(index, box->value(), Qt::EditRole);
 }
 
 bool GridDelegate::eventFilter(QObject* o, QEvent* e) {

@@ -53,6 +53,11 @@ struct GridColumn {
     bool tick = false;
     // The status-bar text while the cursor is in the column.
     QString status = {};
+    // A drop-down cell: only these entries (the code written, the text shown in the list).
+    QList<std::pair<QString, QString>> choices = {};
+    // A spin cell over whole numbers: a typed value outside the range is refused.
+    bool spin = false;
+    int spinMin = 0, spinMax = 0, spinStep = 1;
 };
 
 struct RowColours {
@@ -146,7 +151,7 @@ public:
     // button does first). True when the cell may be left, or none is being edited.
     bool leaveCell();
     // The editor open on the current cell, null when none.
-    QWidget* cellEditor() const { return editor_; }
+    QWidget* cellEditor() const { return editor_ ? static_cast<QWidget*>(editor_) : otherEditor_.data(); }
 
     bool canEdit(EditFunction f) const override;
     void editFunction(EditFunction f) override;
@@ -181,6 +186,7 @@ private:
     bool pendingRefresh_ = false;
     bool leaving_ = false;       // a checked leave is under way: its focus change is not checked again
     QPointer<QLineEdit> editor_;
+    QPointer<QWidget> otherEditor_;   // the open drop-down or spin box
 };
 
 class GridDelegate : public QStyledItemDelegate {
