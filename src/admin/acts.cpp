@@ -1,5 +1,7 @@
 #include "admin/acts.h"
 
+#include "admin/actstaff.h"
+
 #include "admin/admscreens.h"
 #include "admin/choices.h"
 #include "data/actref.h"
@@ -102,7 +104,7 @@ void chooseChargeUnit(Session& s, Alias& activity, const QString& unit) {
 }
 
 ActScreen::ActScreen(Session& s, QWidget* parent) : Acts(s, parent), rules_(s, [this] { return globalMode(); }) {
-    staffButton()->setEnabled(false);   // the allocation screens are not there yet
+    onSignal(staffButton(), &QPushButton::clicked, s.errors(), [this](bool) { openStaff(); }, objectName());
     insertButton(helpButton(s, [this] { return helpTopic(); }, this), okButton());
     useCodeEntry(rules_);
     if (!s.hasAlias(QStringLiteral("activity"))) return;
@@ -182,6 +184,13 @@ void ActScreen::refreshed() {
     chkRated_->showCode(a.text(QStringLiteral("act_rated")));
     cboValid_->showCode(a.text(QStringLiteral("act_expcod")));
     cboCtype_->showCode(a.text(QStringLiteral("act_ctype")));
+}
+
+void ActScreen::openStaff() {
+    Alias& a = s_.alias(QStringLiteral("activity"));
+    if (globalMode() || a.eof() || a.recno() <= 0) return;
+    actstaff(s_, this);
+    redraw();
 }
 
 } // namespace qv

@@ -53,6 +53,8 @@ class ActScreen : public Acts {
 public:
     ActScreen(Session& s, QWidget* parent = nullptr);
     QString helpTopic() const;
+    // Staff (project mode): the allocation screen of the current activity.
+    void openStaff();
 
 protected:
     void refreshed() override;

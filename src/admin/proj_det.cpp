@@ -1,5 +1,7 @@
 #include "admin/proj_det.h"
 
+#include "admin/prjstaff.h"
+
 #include "admin/admscreens.h"
 #include "admin/choices.h"
 #include "platform/session.h"
@@ -94,7 +96,7 @@ QString managerName(Session& s, const QString& empCode) {
 ProjScreen::ProjScreen(Session& s, QWidget* parent) : ProjDet(s, parent), rules_(s) {
     cmdStaff_ = button(QStringLiteral("cmdStaff"), QStringLiteral("&Staff"), this);
     cmdStaff_->setAutoDefault(false);
-    cmdStaff_->setEnabled(false);   // the allocation screens are not there yet
+    onSignal(cmdStaff_, &QPushButton::clicked, s.errors(), [this](bool) { openStaff(); }, objectName());
     insertButton(cmdStaff_, okButton());
     insertButton(helpButton(s, [] { return QString::fromLatin1(HelpTopic); }, this), okButton());
     onSignal(nextButton(), &QPushButton::clicked, s.errors(), [this](bool) { openActivities(); }, objectName());
@@ -234,6 +236,13 @@ void ProjScreen::openActivities() {
     const QString close = s_.vocProject + QStringLiteral("/Close");
     screen->okButton()->setText(close.isEmpty() ? close : withAccess(close, close.at(0)));
     s_.ui().execDialog(*screen);
+    redraw();
+}
+
+void ProjScreen::openStaff() {
+    Alias& project = s_.alias(QStringLiteral("project"));
+    if (project.eof() || project.recno() <= 0) return;
+    prjstaff(s_, this);
     redraw();
 }
 

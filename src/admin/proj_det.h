@@ -55,6 +55,8 @@ public:
     // The drill-down: the activity screen over the current project's activities.
     void openActivities();
     QPushButton* staffButton() const { return cmdStaff_; }
+    // Staff: the allocation screen of the current project.
+    void openStaff();
 
 protected:
     void refreshed() override;

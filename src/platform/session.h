@@ -82,6 +82,9 @@ public:
     QString _field_name;
     QString day_of_week;
     QString myProject;
+    // The hand-over to the allocation screens, with myProject.
+    QString myClient, myActivity;
+    qint64 myActRef = 0;
     QString current_person;
     QString current_client = QStringLiteral("zzzzzz");   // the client of the expense sheet's current line
     QVariant _lines;

@@ -198,7 +198,7 @@ TEST_F(Screens, DrillDownsAndTheStaffButton) {
         EXPECT_EQ(s->alias("project").count(), 2);
         auto* staff = child<QPushButton>(d, "cmdStaff");
         EXPECT_TRUE(staff->isVisible());
-        EXPECT_FALSE(staff->isEnabled());
+        EXPECT_TRUE(staff->isEnabled());
         EXPECT_EQ(staff->text(), "&Staff");
         ui.expectDialog([&](QDialog& acts) {
             EXPECT_EQ(acts.objectName(), "act_list");
@@ -206,7 +206,7 @@ TEST_F(Screens, DrillDownsAndTheStaffButton) {
             EXPECT_EQ(dynamic_cast<AdmForm&>(acts).okButton()->text(), "&Project/Close");
             auto* actStaff = child<QPushButton>(acts, "cmdStaff");
             EXPECT_TRUE(actStaff->isVisible());
-            EXPECT_FALSE(actStaff->isEnabled());
+            EXPECT_TRUE(actStaff->isEnabled());
             EXPECT_EQ(actStaff->text(), "&Staff");   // access key S, as on the project screen
             EXPECT_EQ(s->alias("activity").count(), 1);
             return 0;
