@@ -5,6 +5,7 @@
 #include "platform/dates.h"
 #include "platform/desktop/helpviewer.h"
 #include "platform/report/layoutfile.h"
+#include "platform/report/sessionreport.h"
 #include "platform/session.h"
 #include "platform/ui/bound.h"
 #include "reports/catalogue.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QCursor>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -189,10 +192,11 @@ void Reporting::build() {
     onSignal(cmdHelp, &QPushButton::clicked, s_.errors(), [this](bool) { Q_EMIT helpRequested(QString::fromLatin1(HelpTopic)); }, module);
     onSignal(cmdExit, &QPushButton::clicked, s_.errors(), [this](bool) { accept(); }, module);
     onSignal(cmdDelete, &QPushButton::clicked, s_.errors(), [this](bool) { deleteForm(); }, module);
+    onSignal(cmdCreate, &QPushButton::clicked, s_.errors(), [this](bool) { createForm(); }, module);
+    onSignal(cmdModify, &QPushButton::clicked, s_.errors(), [this](bool) { modifyForm(); }, module);
+    onSignal(cmdStandard, &QPushButton::clicked, s_.errors(), [this](bool) { standardTimesheet(); }, module);
     const bool layouts = mode_ != QLatin1String("File");
     for (QPushButton* b : {cmdCreate, cmdModify, cmdDelete, cmdStandard}) b->setVisible(layouts);
-    // the designer's buttons wait for the report definitions
-    for (QPushButton* b : {cmdCreate, cmdModify, cmdStandard}) b->setEnabled(false);
 
     auto* buttons = new QVBoxLayout;
     for (QPushButton* b : {cmdPrint, cmdPreview, cmdClear, cmdCreate, cmdModify, cmdDelete, cmdStandard, cmdHelp, cmdExit})
@@ -333,6 +337,56 @@ void Reporting::deleteForm() {
     reports->goTop();
     redisplay();
 }
+
+void Reporting::createForm() {
+    NewRep form(s_, this);
+    form.setDesigner(designer_);
+    connect(&form, &NewRep::helpRequested, this, &Reporting::helpRequested);
+    s_.ui().execDialog(form);
+    redisplay();
+}
+
+void Reporting::modifyForm() {
+    Alias* reports = catalogue();
+    if (!reports || reports->eof()) return;
+    const QString layout = reports->text(QStringLiteral("rep_file")).trimmed();
+    if (layout.isEmpty()) return;
+    designForRow(s_, layout, reports->text(QStringLiteral("main_file")), designer_);
+}
+
+QMenu* Reporting::standardTimesheetMenu() {
+    if (mnuStandard_) return mnuStandard_;
+    mnuStandard_ = new QMenu(this);
+    mnuStandard_->setObjectName(QStringLiteral("mnuStandard"));
+    const struct {
+        const char* prompt;
+        const char* layout;
+    } items[] = {{"Standard &Timesheet", "timeshts"},
+                 {"Si&mple Timesheet", "de_time"},
+                 {"&Combined Timesheet/Expense Form", "de_comb"},
+                 {nullptr, nullptr},
+                 {"Standard &Expense Form", "exp_rep1"},
+                 {"Sim&ple Expense Form", "de_exp"}};
+    for (const auto& i : items) {
+        if (!i.prompt) {
+            mnuStandard_->addSeparator();
+            continue;
+        }
+        const QString layout = QString::fromLatin1(i.layout);
+        QAction* a = mnuStandard_->addAction(QString::fromLatin1(i.prompt));
+        a->setObjectName(layout);
+        // the sheet prints run over work tables made only when a sheet prints: no table here
+        connect(a, &QAction::triggered, this, [this, layout] {
+            runGuarded(s_.errors(), [&] {
+                if (designer_) designer_(s_, layout, {});
+                else designLayout(s_, layout);
+            }, objectName());
+        });
+    }
+    return mnuStandard_;
+}
+
+void Reporting::standardTimesheet() { standardTimesheetMenu()->exec(QCursor::pos()); }
 
 void Reporting::lookup(const QString& field) {
     QLineEdit* box = codeBox(field);

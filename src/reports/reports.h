@@ -4,6 +4,8 @@
 // engine. Opened in the mode "File", "Utility" or (none given) "Menu".
 #include "platform/ui/forms.h"
 
+#include "reports/new_rep.h"
+
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -12,6 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 
 namespace qv {
 
@@ -30,6 +33,8 @@ public:
     ~Reporting() override;
 
     void setEngine(Engine e) { engine_ = std::move(e); }
+    // The layout designer the three layout buttons open (the report writer's unless a test gives its own).
+    void setDesigner(Designer d) { designer_ = std::move(d); }
     QString mode() const { return mode_; }
 
     // The buttons and controls, by what they do.
@@ -37,6 +42,11 @@ public:
     void preview() { run(QStringLiteral("Preview")); }
     void clearFilter();
     void deleteForm();
+    void createForm();
+    void modifyForm();
+    // The Standard Timesheet pop-up: its prompts open the sheet layouts in the designer.
+    QMenu* standardTimesheetMenu();
+    void standardTimesheet();
     // Chooses the n-th row of the list (from 0).
     void choose(int row);
     // F2 or a double-click in the code box bound to the rep_list field.
@@ -69,6 +79,8 @@ private:
     Session& s_;
     QString mode_;
     Engine engine_;
+    Designer designer_;
+    QMenu* mnuStandard_ = nullptr;
     std::unique_ptr<Bindings> bindings_;
     QListWidget* lstReports_ = nullptr;
     QComboBox* cboScale_ = nullptr;

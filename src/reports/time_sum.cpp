@@ -131,26 +131,41 @@ void dropSummaries(Database& db) {
         if (db.tableExists(Role::Temp, QString::fromLatin1(t))) db.dropTable(Role::Temp, QString::fromLatin1(t));
 }
 
-void buildWeeklySummary(Session& s, const Predicate& lineFilter) {
+namespace {
+
+void fillWeekly(Session& s, Role role, const Predicate& lineFilter, bool managers) {
     Database& db = s.db();
     registerSummaryFunctions(db);
     const TableDef lines = db.tableDef(QStringLiteral("time_sec"));
     TableDef def{QStringLiteral("time_sum"), lines.fields};
     def.fields << num("tim_tot", 8, 2) << FieldDef{QStringLiteral("per_end"), 'D', 8, 0} << num("cost", 12, 2)
                << num("charge", 12, 2);
-    db.createTable(Role::Temp, def, true);
+    if (managers)
+        for (const QString& c : managerColumns()) def.fields << FieldDef{c, 'C', c.endsWith(QLatin1String("_cd")) ? 10 : 40, 0};
+    db.createTable(role, def, true);
+    const QString target = Database::schema(role) + QStringLiteral(".time_sum");
     QStringList cols;
     for (const FieldDef& f : lines.fields) cols << quoteIdent(f.name.toLower());
     const QString own = cols.join(QStringLiteral(", "));
     // Day-rated lines count their days, at day rates.
     const QString tot = QStringLiteral("CASE WHEN tim_ctype = 'Daily' THEN tim_totday ELSE qv_round(%1, 2) END")
                             .arg(dayList({}).replace(QStringLiteral(", "), QStringLiteral(" + ")));
-    db.exec(QStringLiteral("INSERT INTO temp.time_sum (%1, tim_tot, per_end, cost, charge) "
+    db.exec(QStringLiteral("INSERT INTO %5 (%1, tim_tot, per_end, cost, charge) "
                            "SELECT %1, q, tim_wedate, qv_round(q * tim_cst, 2), qv_round(q * tim_chg, 2) "
                            "FROM (SELECT %1, %2 AS q FROM %3%4 ORDER BY _recno)")
-                .arg(own, tot, db.qualified(QStringLiteral("time_sec")), where(lineFilter)),
+                .arg(own, tot, db.qualified(QStringLiteral("time_sec")), where(lineFilter), target),
             lineFilter.params);
     db.noteWrite();
+}
+
+} // namespace
+
+void buildWeeklySummary(Session& s, const Predicate& lineFilter) { fillWeekly(s, Role::Temp, lineFilter, false); }
+
+void buildWeeklySample(Session& s) {
+    WriteTransaction tx(s.db());
+    fillWeekly(s, Role::Program, {}, true);
+    tx.commit();
 }
 
 void buildPeriodSummary(Session& s, const QString& scale, const QDate& from, const QDate& to,

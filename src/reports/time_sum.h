@@ -57,6 +57,10 @@ QStringList managerColumns();
 // filter to set on it: the project manager's, else the line manager's, else none.
 Predicate addManagers(Session& s, const QStringList& sortKey, const QString& prjMgr, const QString& lineMgr);
 
+// The program folder's sample time_sum for the layout designer: the weekly columns
+// of every time line with the name and manager columns blank.
+void buildWeeklySample(Session& s);
+
 // Drops time_sum and temp_sum when present.
 void dropSummaries(Database& db);
 
