@@ -11,6 +11,8 @@
 #include <QDir>
 #include <benchmark/benchmark.h>
 
+#include "benchsupport.h"
+
 using namespace qv;
 
 namespace {
@@ -18,19 +20,7 @@ namespace {
 constexpr int Staff = 500, Weeks = 261, LinesPerSheet = 10;   // 1,305,000 lines
 const QDate First(2022, 1, 7);
 
-class SilentUi : public Ui {
-public:
-    Button messageBox(const QString&, Buttons b, Icon, Button, const QString&) override {
-        return b == Buttons::YesNo || b == Buttons::YesNoCancel ? Button::Yes : Button::Ok;
-    }
-    void waitWindow(const QString&) override {}
-    void clearWait() override {}
-    QString getDir(const QString&, const QString&) override { return {}; }
-    QString getFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString putFile(const QString&, const QString&, const QString&) override { return {}; }
-    bool printDialog(QPrinter&) override { return false; }
-    int execDialog(QDialog&) override { return 0; }
-};
+using bench::SilentUi;
 
 QString emp(int i) { return QStringLiteral("E%1").arg(i, 4, 10, QLatin1Char('0')); }
 
@@ -123,31 +113,12 @@ Session& session() {
 }
 
 // The timesheet's grid over the shared lines alias, with its code, day and total columns.
-Grid& grid(Session& s) {
-    static Grid* g = nullptr;   // lives as long as the program
-    if (!g) {
-        g = new Grid(s, s.alias(QStringLiteral("time_sec")));
-        for (const char* f : {"dep_code", "clt_code", "prj_code", "act_code", "sub_act", "tim_ccode", "tim_ot", "tim_mon",
-                              "tim_tue", "tim_wed", "tim_thu", "tim_fri", "tim_sat", "tim_sun", "tim_tothrs"}) {
-            GridColumn c;
-            c.field = QLatin1String(f);
-            c.readOnly = true;
-            g->addColumn(c);
-        }
-    }
-    return *g;
-}
-
-// Loads the sheet's lines into the grid and reads every cell it shows.
+// The sheet's grid over the shared lines alias, with the columns it shows.
 int loadGrid(Session& s) {
-    Grid& g = grid(s);
-    g.refresh();
-    AliasModel& m = g.gridModel();
-    int cells = 0;
-    for (int r = 0; r < m.rowCount(); ++r)
-        for (int c = 0; c < m.columnCount(); ++c) cells += m.data(m.index(r, c), Qt::DisplayRole).isValid() ? 1 : 0;
-    benchmark::DoNotOptimize(cells);
-    return m.rowCount();
+    static Grid& g = bench::fieldGrid(s, s.alias(QStringLiteral("time_sec")),
+                                     {"dep_code", "clt_code", "prj_code", "act_code", "sub_act", "tim_ccode", "tim_ot", "tim_mon",
+                              "tim_tue", "tim_wed", "tim_thu", "tim_fri", "tim_sat", "tim_sun", "tim_tothrs"});
+    return bench::loadGrid(g);
 }
 
 void BM_OpenExistingSheet(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "sheets/exp_det.h"
+#include "sheets/exp_prnt.h"
 #include "sheets/expense_amounts.h"
 #include "sheets/expensecells.h"
 #include "sheets/expenses.h"
@@ -82,7 +83,10 @@ GridColumn frmExpenses::cellColumn(const QString& name, const QString& field, co
 }
 
 void frmExpenses::wireCells() {
-    cmdPrint->setEnabled(false);   // the printing options join the screen with printing
+    onSignal(cmdPrint, &QPushButton::clicked, s_.errors(), [this](bool) {
+        if (!grdExpnsheets->leaveCell()) return;
+        exp_prnt(s_, this);
+    }, Module);
     grdExpnsheets->setRedirect([this](const QModelIndex& i) { return redirectEntry(i); });
     connect(grdExpnsheets, &Grid::cellEntered, this, [this](const QModelIndex& i) {
         // entering a code cell: a look-up no longer stands between the cell and its check

@@ -6,6 +6,7 @@
 #include "platform/store/alias.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
+#include "sheets/prntopts.h"
 
 #include <QPushButton>
 
@@ -18,8 +19,10 @@ const QString Module = QStringLiteral("timeshts");
 void frmTimesheet::wireSheetButtons() {
     onSignal(cmdAuthorise, &QPushButton::clicked, s_.errors(), [this](bool) { authoriseOrReopen(); }, Module);
     onSignal(Command1, &QPushButton::clicked, s_.errors(), [this](bool) { copyLine(); }, Module);
-    // opens the printing options once that screen is part of the program
-    cmdPrint->setEnabled(false);
+    onSignal(cmdPrint, &QPushButton::clicked, s_.errors(), [this](bool) {
+        if (!grdTime->leaveCell()) return;
+        printTimesheets(s_, CurrentEmployee, CurrentDate, this);
+    }, Module);
     tmrQuitProg = std::make_unique<SysLockWarning>(s_, this);
 }
 

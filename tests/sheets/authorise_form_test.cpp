@@ -51,11 +51,11 @@ protected:
     QPushButton* button(const char* name) { return form->findChild<QPushButton*>(QLatin1String(name)); }
     QString box(const char* name) { return form->findChild<QLineEdit*>(QLatin1String(name))->text(); }
     QString complt() { return db().scalar("SELECT tim_complt FROM data.time_pri").toString(); }
-    // The row buttons go together, Print waits for the printing options.
+    // The row buttons go together; Print is always there.
     void expectRowButtons(bool on) {
         for (const char* b : {"cmdInsert", "cmdDelete", "cmdDeleteTimesheet", "Command1"})
             EXPECT_EQ(button(b)->isEnabled(), on) << b;
-        EXPECT_FALSE(button("cmdPrint")->isEnabled());
+        EXPECT_TRUE(button("cmdPrint")->isEnabled());
     }
     std::unique_ptr<frmTimesheet> form;
 };

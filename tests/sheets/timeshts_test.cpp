@@ -143,7 +143,7 @@ TEST_F(Timesheet, AuthorisedAndHeldSheetsAreReadOnlyAndBlue) {
     EXPECT_EQ(cell(0, "colDept", Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
     for (const char* b : {"cmdInsert", "cmdDelete", "cmdDeleteTimesheet", "Command1", "cmdAuthorise"})
         EXPECT_FALSE(enabled(b)) << b;
-    EXPECT_FALSE(enabled("cmdPrint"));   // until the printing options are part of the program
+    EXPECT_TRUE(enabled("cmdPrint"));   // printing stays open on a sheet held elsewhere
     EXPECT_EQ(text("txtWeekTot"), QStringLiteral("40.00"));
     ui2.verify();
 }
