@@ -229,6 +229,13 @@ QVariant addDays(const QVariant& d, double days, ExprType t) {
 QVariant call(const Node& n, const Context& ctx) {
     auto arg = [&](std::size_t i) { return evaluate(n.arg(i), ctx); };
     auto intArg = [&](std::size_t i) { return int(std::trunc(num(arg(i)))); };
+    // the width of a text the function makes, within the limit
+    auto widthArg = [&](std::size_t i) {
+        const double w = std::trunc(num(arg(i)));
+        if (w > MaxExprText)
+            runtimeFail(n, QStringLiteral("A text longer than %1 characters cannot be made").arg(MaxExprText));
+        return int(w);
+    };
     switch (n.fn) {
     case Fn::DTOS: {
         const QVariant v = arg(0);
@@ -239,7 +246,7 @@ QVariant call(const Node& n, const Context& ctx) {
         return dtoc(v.typeId() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate(), ctx.dateSettings());
     }
     case Fn::STR:
-        return strOf(num(arg(0)), n.args.size() > 1 ? intArg(1) : 10, n.args.size() > 2 ? intArg(2) : 0);
+        return strOf(num(arg(0)), n.args.size() > 1 ? widthArg(1) : 10, n.args.size() > 2 ? intArg(2) : 0);
     case Fn::VAL: return valOf(str(arg(0)));
     case Fn::EMPTY: return isEmptyValue(arg(0), n.arg(0).type);
     case Fn::TRIM:
@@ -267,7 +274,7 @@ QVariant call(const Node& n, const Context& ctx) {
     }
     case Fn::PADR:
     case Fn::PADL:
-        return pad(str(arg(0)), intArg(1), n.args.size() > 2 ? str(arg(2)) : QString(), n.fn == Fn::PADL);
+        return pad(str(arg(0)), widthArg(1), n.args.size() > 2 ? str(arg(2)) : QString(), n.fn == Fn::PADL);
     case Fn::LEN: return double(str(arg(0)).size());
     case Fn::IIF: return arg(0).toBool() ? arg(1) : arg(2);
     case Fn::BETWEEN: {
@@ -318,7 +325,7 @@ QVariant call(const Node& n, const Context& ctx) {
         return best;
     }
     case Fn::TRANSFORM: return transform(n, arg(0), n.args.size() > 1 ? str(arg(1)) : QString(), ctx);
-    case Fn::SPACE: return QString(std::max(intArg(0), 0), QLatin1Char(' '));
+    case Fn::SPACE: return QString(std::max(widthArg(0), 0), QLatin1Char(' '));
     case Fn::EXTERNAL_PROGRAM: return QString(QLatin1String(""));
     }
     return {};

@@ -23,6 +23,11 @@ namespace qv {
 
 enum class ExprType { Text, Number, Date, DateTime, Logical, Blob };
 
+// Limits that keep expression text (from filters and report layouts) from exhausting
+// the program: how deep an expression nests, and how long a text a function makes.
+inline constexpr int MaxExprDepth = 1000;
+inline constexpr int MaxExprText = 65535;
+
 class ExprError : public std::runtime_error {
 public:
     enum Kind {

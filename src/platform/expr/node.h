@@ -33,6 +33,7 @@ struct Node {
     Op op = Op::Add;        // Unary, Binary
     Fn fn = Fn::DTOS;       // Call
     std::vector<std::shared_ptr<const Node>> args;
+    int depth = 1;          // levels of the tree from here down
 
     const Node& arg(std::size_t i) const { return *args.at(i); }
 };

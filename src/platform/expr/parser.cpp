@@ -110,7 +110,20 @@ private:
     static constexpr int NotPower = 25;     // NOT a = b is NOT (a = b)
     static constexpr int UnaryPower = 60;
 
+    // Refuses a tree deeper than the limit: evaluation and SQL walk it recursively.
+    void deepen(Node& node, const Token& t) const {
+        for (const auto& a : node.args) node.depth = std::max(node.depth, a->depth + 1);
+        if (node.depth > MaxExprDepth)
+            fail(t, QStringLiteral("The expression is nested more than %1 levels deep").arg(MaxExprDepth));
+    }
+
     NodePtr expr(int minPower) {
+        struct Nesting {
+            int& n;
+            ~Nesting() { --n; }
+        } nesting{++nesting_};
+        if (nesting_ > MaxExprDepth)
+            fail(peek(), QStringLiteral("The expression is nested more than %1 levels deep").arg(MaxExprDepth));
         NodePtr left = prefix();
         while (true) {
             const Token& t = peek();
@@ -160,6 +173,7 @@ private:
             node->op = Op::Neg;
             node->type = ExprType::Number;
             node->args.push_back(std::move(operand));
+            deepen(*node, t);
             return node;
         }
         case Tok::Not: {
@@ -170,6 +184,7 @@ private:
             node->op = Op::Not;
             node->type = ExprType::Logical;
             node->args.push_back(std::move(operand));
+            deepen(*node, t);
             return node;
         }
         case Tok::Ident: return identifier(t, node);
@@ -237,6 +252,7 @@ private:
         const int n = int(node->args.size());
         if (n < spec.minArgs || (spec.maxArgs >= 0 && n > spec.maxArgs))
             fail(t, QStringLiteral("Wrong number of arguments to %1").arg(t.text.toUpper()));
+        deepen(*node, t);
         typeCall(t, *node);
         return node;
     }
@@ -281,6 +297,7 @@ private:
             break;
         case Fn::STR:
             for (std::size_t i = 0; i < n.args.size(); ++i) want(n, i, num, t);
+            textLimit(n, 1, t);
             n.type = T::Text;
             n.width = n.args.size() > 1 ? literalInt(n.arg(1)) : 10;
             break;
@@ -319,6 +336,7 @@ private:
             want(n, 0, text, t);
             want(n, 1, num, t);
             want(n, 2, text, t);
+            textLimit(n, 1, t);
             n.type = T::Text;
             n.width = literalInt(n.arg(1));
             break;
@@ -382,6 +400,7 @@ private:
             break;
         case Fn::SPACE:
             want(n, 0, num, t);
+            textLimit(n, 0, t);
             n.type = T::Text;
             n.width = literalInt(n.arg(0));
             break;
@@ -451,13 +470,23 @@ private:
         }
         node->args.push_back(std::move(l));
         node->args.push_back(std::move(r));
+        deepen(*node, t);
         return node;
+    }
+
+    // A literal width past the text limit is refused here; others when evaluated.
+    void textLimit(const Node& call, std::size_t i, const Token& t) const {
+        if (i < call.args.size() && literalInt(call.arg(i)) > MaxExprText)
+            typeFail(call.arg(i).pos, QStringLiteral("%1 cannot make a text longer than %2 characters")
+                                          .arg(t.text.toUpper())
+                                          .arg(MaxExprText));
     }
 
     const QString& text_;
     const Resolver& r_;
     QList<Token> toks_;
     int i_ = 0;
+    int nesting_ = 0;
 };
 
 void collectFields(const Node& n, QList<FieldRef>& out) {

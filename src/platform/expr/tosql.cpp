@@ -421,8 +421,10 @@ private:
             if (a.size() > 2 && !(a[2].literal && a[2].value.toString().startsWith(QLatin1Char(' '))))
                 untranslatable(n, QStringLiteral("Padding with other than blanks"));
             const Frag k = nz(a[1]);
-            s << "substr(printf('" << (n.fn == Fn::PADR ? "%!-*s" : "%!*s") << "', CAST(" << k
-              << " AS INTEGER), " << padded(a[0]) << "), 1, max(CAST(" << k << " AS INTEGER), 0))";
+            // the width within the text limit, as evaluation refuses past it
+            s << "substr(printf('" << (n.fn == Fn::PADR ? "%!-*s" : "%!*s") << "', min(CAST(" << k
+              << " AS INTEGER), " << QString::number(MaxExprText) << "), " << padded(a[0])
+              << "), 1, max(CAST(" << k << " AS INTEGER), 0))";
             return s.frag(T);
         }
         case Fn::LEN:
@@ -511,7 +513,8 @@ private:
             return r;
         }
         case Fn::SPACE:
-            s << "printf('%*s', max(CAST(" << nz(a[0]) << " AS INTEGER), 0), '')";
+            s << "printf('%*s', min(max(CAST(" << nz(a[0]) << " AS INTEGER), 0), " << QString::number(MaxExprText)
+              << "), '')";
             return s.frag(T);
         case Fn::EXTERNAL_PROGRAM: return literal(QString(QLatin1String("")), T);
         }

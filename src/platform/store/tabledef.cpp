@@ -111,10 +111,19 @@ std::optional<FieldDef> FieldDef::fromSql(const QString& name, const QString& de
     return f;
 }
 
+// SQLite's text functions (length, substr, trim) stop at a NUL where evaluation does
+// not: a stored NUL would let a filter's SQL and its evaluation select other rows.
+void FieldDef::refuseNul(const QString& s) const {
+    if (s.contains(QChar(0)))
+        throw StoreError(err::DataTypeMismatch,
+                         QStringLiteral("The field %1 cannot hold a NUL character").arg(name.toUpper()));
+}
+
 QVariant FieldDef::toStored(const QVariant& v) const {
     switch (type) {
     case 'C': {
         const QString s = trimRight((v.isNull() || !v.isValid()) ? QString() : v.toString());
+        refuseNul(s);
         if (s.size() > width)
             throw StoreError(err::ValueTooWide,
                              QStringLiteral("The value \"%1\" is too long for the field %2 (width %3)")
@@ -124,6 +133,7 @@ QVariant FieldDef::toStored(const QVariant& v) const {
     }
     case 'M': {
         QString s = (v.isNull() || !v.isValid()) ? QString() : v.toString();
+        refuseNul(s);
         if (s.isNull()) s = QLatin1String("");
         return s;
     }

@@ -21,6 +21,7 @@ struct FieldDef {
 
     // Checks and converts a value for storage; throws StoreError when it does not fit.
     QVariant toStored(const QVariant& v) const;
+    void refuseNul(const QString& s) const;
     // The value as the program sees it (QString, double/qint64, QDate, QDateTime, bool, QByteArray).
     QVariant fromStored(const QVariant& v) const;
     // The empty value of the type (blank text, 0, null date, false).
