@@ -105,6 +105,7 @@ int startProgram(QApplication& app) {
     ui.setMainWindow(&w);
     s.showCaption = [&w](const QString& caption) { w.setWindowTitle(caption); };
     installQuit(s, w);
+    installExitRoutes(s);
     if (!hwu_main(s, w)) return 1;
     MenuSession menus(s, w);
     return app.exec();

@@ -22,4 +22,10 @@ void quit(Session& s);
 // endLoops ends the event loops (by default the application's).
 void installQuit(Session& s, MainWindow& w, std::function<void()> endLoops = {});
 
+// Runs the exit routine however else the program ends: the application's own quit
+// (QCoreApplication::quit from anywhere, and the desktop's session manager ending the
+// session) and the signals of a desktop shutting down or a kill (SIGTERM, SIGHUP,
+// SIGINT), which are turned into the same quit. Call once, after installQuit.
+void installExitRoutes(Session& s);
+
 } // namespace qv

@@ -7,7 +7,9 @@
 #include "screens/errhand.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTimeZone>
+#include <csignal>
 
 using namespace qv;
 
@@ -80,3 +82,31 @@ TEST_F(Quit, ClosingTheMainWindowRunsTheExitRoutine) {
 }
 
 } // namespace
+
+// The program as a process: the exit routine stamps the row however the program is ended.
+TEST_F(Quit, EveryWayOutOfTheProgramStampsItsRow) {
+    const struct {
+        const char* mode;
+        int signal;
+    } ways[] = {{"quit", 0}, {"dialog", 0}, {"signal", SIGTERM}, {"signal", SIGHUP}, {"signal", SIGINT}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(std::string(way.mode) + " " + std::to_string(way.signal));
+        const qint64 row = addLog(QStringLiteral("JSMITH"), now.addSecs(-60));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromUtf8(QV_QUIT_WORKER), {folder.path(), QString::number(row), QLatin1String(way.mode)});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        if (way.signal) {
+            ASSERT_TRUE(p.waitForReadyRead(20000));
+            EXPECT_EQ(p.readAll().trimmed(), "ready");
+            ::kill(pid_t(p.processId()), way.signal);
+        }
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        const std::string stored = logContents()[row];
+        EXPECT_FALSE(QString::fromStdString(stored).endsWith(QLatin1Char('|'))) << stored;   // date_off written
+    }
+}
