@@ -252,6 +252,11 @@ bool lookupCodeCell(Session& s, Alias& line, CodeColumn c, const QString& value,
     r.caption = spec.fixedCaption ? q(spec.fixedCaption) : headerCaption;
     r.line = LineContext{l.emp, l.period, l.client, l.project, QStringLiteral("time_sec")};
     runCodeLookup(s, line, c, q(spec.field), r);
+    // The choice is checked, filled and rated as a typed code is, however the cell is
+    // left afterwards; a refused one waits in the cell for the check as it is left.
+    const QString code = line.text(q(spec.field));
+    const CodeCheck check = checkCode(s, c, CodeLine::fromAlias(line), code, gridReadOnly);
+    if (check.accepted && !check.skipped) applyCodeCheck(s, line, c, code, check);
     return true;
 }
 

@@ -193,6 +193,46 @@ TEST_F(SheetCells, TypingALineEndToEnd) {
     for (const char* b : {"cmdInsert", "cmdDelete", "cmdDeleteTimesheet"}) EXPECT_FALSE(button(b)->isEnabled()) << b;
 }
 
+TEST_F(SheetCells, ACodeChosenInTheLookUpIsCheckedAndRatedHoweverTheCellIsLeft) {
+    db().exec("UPDATE data.employee SET emp_charge = 30, emp_cost = 20 WHERE emp_code = 'JB'");
+    open();
+    enter(0, "colClient");
+    type("abc");
+    type("p1");
+    ASSERT_EQ(grid().currentIndex(), cell(0, "colActivity"));
+    const auto choose = [&](const char* code) {
+        ui.expectDialog([&, code](QDialog& d) {
+            auto& f = static_cast<Finder&>(d);
+            f.search(QLatin1String(code));
+            f.select();
+            return d.result();
+        });
+    };
+    // F2, then Esc: the choice was checked and rated as it was taken
+    choose("A1");
+    ASSERT_NE(editor(), nullptr);
+    QTest::keyClick(editor(), Qt::Key_F2);
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line(0).value("act_code").toString(), "A1");
+    EXPECT_EQ(line(0).value("tim_actref").toLongLong(), 7);
+    EXPECT_EQ(line(0).value("tim_ccode").toString(), "N");
+    EXPECT_DOUBLE_EQ(line(0).value("tim_chg").toDouble(), 50);
+
+    // a double-click's choice, the cell then left by moving the cursor
+    enter(0, "colActivity");
+    choose("A2");
+    QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, grid().visualRect(cell(0, "colActivity")).center());
+    QCoreApplication::processEvents();
+    grid().setCurrentIndex(cell(0, "colDept"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line(0).value("act_code").toString(), "A2");
+    EXPECT_EQ(line(0).value("tim_actref").toLongLong(), 8);
+    EXPECT_EQ(line(0).value("tim_ccode").toString(), "C");
+    EXPECT_DOUBLE_EQ(line(0).value("tim_chg").toDouble(), 30);   // the staff member's own rates
+    EXPECT_DOUBLE_EQ(line(0).value("tim_cst").toDouble(), 20);
+}
+
 TEST_F(SheetCells, LockedLineKeepsItsCodesUnderTheRule) {
     setConfig("cfg_alloc", true);
     setConfig("show_sub", true);
