@@ -37,6 +37,9 @@ frmTimesheet::frmTimesheet(Session& s, QWidget* parent) : QWidget(parent), s_(s)
         applyState();
         refreshSheet();
     };
+    // another session's write re-reads the header's totals with the lines the grid re-reads
+    connect(&s_.db(), &Database::externalChange, this,
+            [this] { runGuarded(s_.errors(), [this] { showTotals(); }, Module); });
 
     txtEmpCode = employeeBox(s_, this);
     txtEmpCode->setToolTip(QStringLiteral("Double click to view Employees"));

@@ -145,6 +145,14 @@ TEST_F(Timesheet, AuthorisedAndHeldSheetsAreReadOnlyAndBlue) {
         EXPECT_FALSE(enabled(b)) << b;
     EXPECT_TRUE(enabled("cmdPrint"));   // printing stays open on a sheet held elsewhere
     EXPECT_EQ(text("txtWeekTot"), QStringLiteral("40.00"));
+
+    // the holder's new day value reaches the read-only sheet with its totals
+    other->db().exec(QStringLiteral("UPDATE data.time_sec SET tim_mon = 9"));
+    other->db().exec(QStringLiteral("UPDATE data.time_pri SET day1_tot = 9, tim_hrs = 41"));
+    ASSERT_TRUE(s->db().pollChanges());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text("txtDay1Tot"), QStringLiteral("9.00"));
+    EXPECT_EQ(text("txtWeekTot"), QStringLiteral("41.00"));
     ui2.verify();
 }
 
