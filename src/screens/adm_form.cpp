@@ -91,6 +91,10 @@ void AdmForm::setSummarySource(Alias& table, const QString& field1, const QStrin
     });
     summaryLayout_->addWidget(grid_);
     if (table_.isEmpty()) table_ = table.name();
+    // a field written on the Details page shows in the list at once (a new code's name)
+    connect(bindings_.get(), &Bindings::written, grid_, [this](const QString& alias) {
+        if (grid_ && alias == grid_->alias().name()) grid_->gridModel().refresh(false);
+    });
 }
 
 void AdmForm::setSummaryHeaders(const QString& header1, const QString& header2) {

@@ -103,6 +103,30 @@ TEST_F(Screens, CodeEntryLocksTheScreenUntilTheCodeIsAccepted) {
     EXPECT_TRUE(child<QCheckBox>(*f, "chkInUse")->isChecked());
 }
 
+TEST_F(Screens, ANewCodesNameShowsInTheSummaryListAsItIsWritten) {
+    for (const bool clients : {true, false}) {
+        auto f = clients ? this->clients() : globals();
+        SCOPED_TRACE(f->objectName().toStdString());
+        f->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+        f->newButton()->click();
+        type(*f, "NEW", Qt::Key_Return);
+        Grid* grid = f->summaryGrid();
+        const int row = grid->gridModel().currentRow();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(grid->model()->index(row, 1).data().toString(), "");   // the list as shown
+        auto* name = child<QLineEdit>(*f, clients ? "Text2" : "txtDesc");
+        ASSERT_TRUE(name->isEnabled());
+        name->setFocus();
+        QTest::keyClicks(name, "Newly made");
+        f->okButton()->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(count(clients ? "client" : "activity", clients ? "clt_name = 'Newly made'" : "act_desc = 'Newly made'"), 1);
+        EXPECT_EQ(grid->model()->index(row, 0).data().toString(), "NEW");
+        EXPECT_EQ(grid->model()->index(row, 1).data().toString(), "Newly made");
+    }
+}
+
 TEST_F(Screens, EscAndClosingLeaveNoRowBehind) {
     {
         auto f = clients();

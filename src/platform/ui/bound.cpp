@@ -384,6 +384,13 @@ void Bindings::refresh() {
     for (const auto& c : controls_) c->refresh();
 }
 
+bool Bindings::leave(BoundControl& c) {
+    const bool changed = c.modified();
+    const bool ok = c.leave(session_);
+    if (ok && changed) Q_EMIT written(c.alias().name(), c.field());
+    return ok;
+}
+
 void Bindings::datesChanged() {
     for (const auto& c : controls_) {
         auto* t = dynamic_cast<TextBox*>(c.get());
@@ -394,7 +401,7 @@ void Bindings::datesChanged() {
 bool Bindings::commit() {
     BoundControl* c = binding(QApplication::focusWidget());
     if (!c) return true;
-    if (c->leave(session_)) return true;
+    if (leave(*c)) return true;
     return false;
 }
 
@@ -425,14 +432,14 @@ void Bindings::onFocusChanged(QWidget* old, QWidget* now) {
         refuse(*c);
         return;
     }
-    if (!c->leave(session_)) refuse(*c);
+    if (!leave(*c)) refuse(*c);
     else if (auto* t = dynamic_cast<TextBox*>(c)) t->reshow();
 }
 
 bool Bindings::eventFilter(QObject* o, QEvent* e) {
     if (o == form_ && e->type() == QEvent::Close) {
         // what is typed in the control being edited is not lost with the form
-        if (BoundControl* c = binding(QApplication::focusWidget())) c->leave(session_);
+        if (BoundControl* c = binding(QApplication::focusWidget())) leave(*c);
         return false;
     }
     if (e->type() != QEvent::KeyPress) return false;

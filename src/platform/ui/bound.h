@@ -80,12 +80,17 @@ public:
     // The control's binding, null when the widget is not bound here.
     BoundControl* binding(QWidget* w) const;
 
+Q_SIGNALS:
+    // A control wrote its field (lists showing the row re-read it).
+    void written(const QString& alias, const QString& field);
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     void add(std::unique_ptr<BoundControl> c);
     void onFocusChanged(QWidget* old, QWidget* now);
+    bool leave(BoundControl& c);
     void refuse(BoundControl& c);
 
     Session& session_;
