@@ -1,6 +1,7 @@
 // The store against raw SQLite on a table of one million timesheet-shaped lines.
 // Run by hand: build/bench/store_bench [--benchmark_filter=...]
 #include "platform/store/alias.h"
+#include "platform/store/appender.h"
 #include "platform/store/database.h"
 
 #include <QCoreApplication>
@@ -223,6 +224,28 @@ void BM_Append100k_Alias(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Append100k_Alias)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Append100k_Appender(benchmark::State& state) {
+    Database& db = env().db;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.createTable(Role::Temp, {"appended", timeSec().fields});
+        state.ResumeTiming();
+        {
+            Appender a(db, QStringLiteral("appended"),
+                       {QStringLiteral("emp_code"), QStringLiteral("tim_wedate"), QStringLiteral("prj_code"),
+                        QStringLiteral("tim_mon")});
+            WriteTransaction tx(db, Role::Temp);
+            const QVariantList row{QStringLiteral("E0001"), FirstWeek, QStringLiteral("PRJ1"), 7.5};
+            for (int i = 0; i < 100000; ++i) a.append(row);
+            tx.commit();
+        }
+        state.PauseTiming();
+        db.dropTable(Role::Temp, QStringLiteral("appended"));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Append100k_Appender)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Append100k_Raw(benchmark::State& state) {
     sqlite3* raw = env().raw;

@@ -353,7 +353,7 @@ void HwConfig::write(const QString& field, const QVariant& value) {
 void HwConfig::cancel() {
     const QVariantMap back = changedHere();
     if (!back.isEmpty()) {
-        WriteTransaction tx(cfg_.database());
+        WriteTransaction tx(cfg_.database(), Role::Program);
         cfg_.replace(back);
         tx.commit();
     }

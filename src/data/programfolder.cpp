@@ -23,7 +23,7 @@ const QString Delivered = QStringLiteral(":/program");
 
 void writeDictionary(Database& db, const Dictionary& dict) {
     db.createTable(Role::Program, Dictionary::dictTableDef(), true);
-    WriteTransaction tx(db);
+    WriteTransaction tx(db, Role::Program);
     for (const DictRow& r : dict.rows())
         db.exec(QStringLiteral("INSERT INTO main.hw6_dict (table_name, field_name, field_type, field_len, field_dec, "
                                "field_desc, sequence) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -71,7 +71,7 @@ void writeConfig(Database& db, const Dictionary& dict) {
         marks << QStringLiteral("?");
         params << f->toStored(it.value());
     }
-    WriteTransaction tx(db);
+    WriteTransaction tx(db, Role::Program);
     db.exec(QStringLiteral("INSERT INTO main.config (%1) VALUES (%2)")
                 .arg(cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
             params);

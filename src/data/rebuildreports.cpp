@@ -69,7 +69,7 @@ bool restoreReportsFromBackup(Session& s) {
     {
         AttachedBackup bak(db, backupPath(s.programFolder));
         const QString cols = sharedColumns(db).join(QStringLiteral(", "));
-        WriteTransaction tx(db);
+        WriteTransaction tx(db, Role::Program);
         db.exec(QStringLiteral("DELETE FROM %1").arg(catalogue));
         db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM bak.reports ORDER BY rowid").arg(catalogue, cols));
         db.buildIndex(Role::Program, catalogEntry(QStringLiteral("reports"))->index);

@@ -409,6 +409,7 @@ void Database::checkHeld(const QString& resource) {
 void Database::beginWrite(unsigned need, const QString& requiredLock) {
     if (!hasData()) need &= ~unsigned(NeedData | NeedBook);
     const bool outer = txDepth_ == 0;
+    const bool hadData = gatesHeld_ & NeedData;
     try {
         takeGates(need);
         if (outer) {
@@ -422,7 +423,8 @@ void Database::beginWrite(unsigned need, const QString& requiredLock) {
     }
     // checked inside the transaction, so that they hold until it commits
     try {
-        if ((need & NeedData) && dataLocks_ && dataLocks_->heldByOther(off_t(ExclusiveByte)))
+        // once per transaction: a nested write joins what was checked at its start
+        if ((need & NeedData) && (outer || !hadData) && dataLocks_ && dataLocks_->heldByOther(off_t(ExclusiveByte)))
             throw StoreError(err::FileInUse,
                              QStringLiteral("File access is denied: the data folder is in exclusive use by another "
                                             "session"));
