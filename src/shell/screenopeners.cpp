@@ -6,6 +6,7 @@
 #include "admin/stages.h"
 #include "config/hwconfig.h"
 #include "config/user_voc.h"
+#include "data/v60conv.h"
 #include "data/new_dir.h"
 #include "data/rebuildreports.h"
 #include "data/reindex.h"
@@ -107,6 +108,9 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("syslock"), [](Session& s, MainWindow* w, const QVariant&) { openSysLock(s, w); });
     o.add(QStringLiteral("view_log"), [](Session& s, MainWindow* w, const QVariant&) { openUserAccessLog(s, w); });
     o.add(QStringLiteral("reindex"), [](Session& s, MainWindow*, const QVariant&) { reindex(s); });
+    o.add(QStringLiteral("v60conv"), [](Session& s, MainWindow* w, const QVariant&) {
+        v60conv(s, [&s, w] { openConfiguration(s, 2, w); });
+    });
     o.add(QStringLiteral("rebuild_reports"), [](Session& s, MainWindow*, const QVariant&) { rebuildReportFile(s); });
 
     // Reports
