@@ -256,6 +256,8 @@ private:
                                           "You must now make some additions to the system configuration"),
                            Buttons::Ok, Icon::Information, Button::Ok, Title);
             s_.closeAllAliases();
+            s_.openAlias(QStringLiteral("charge"));
+            s_.openAlias(QStringLiteral("config"));
             if (configure_) configure_();
             QFile f(QDir(prog).filePath(QStringLiteral("ver60.txt")));
             if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write("Quorvella Version 9.0.0");

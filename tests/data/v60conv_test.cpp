@@ -92,7 +92,8 @@ protected:
     }
     void run(bool expectConfigure = true) {
         bool configured = false;
-        EXPECT_THROW(v60conv(*s, [&] { configured = true; }), ProgramEnded);
+        // the configuration form finds the configuration and the charge classes open
+        EXPECT_THROW(v60conv(*s, [&] { configured = s->hasAlias("config") && s->hasAlias("charge"); }), ProgramEnded);
         EXPECT_EQ(configured, expectConfigure);
         ui.verify();
     }
