@@ -19,6 +19,7 @@
 #include "reports/rep_futil.h"
 #include "reports/reports.h"
 #include "sheets/expenses.h"
+#include "sheets/postthem.h"
 #include "sheets/timeshts.h"
 #include "shell/mainmenu.h"
 #include "shell/about.h"
@@ -93,6 +94,10 @@ void registerScreenOpeners(ScreenOpeners& o) {
         frmTimesheet* form = timeshts(s, *w);
         if (!form || wasOpen) return;
         connectHelp(s, form);
+    });
+    o.add(QStringLiteral("postthem"), [](Session& s, MainWindow* w, const QVariant&) {
+        if (!w) return;
+        if (frmAuthorise* form = postthem(s, *w)) connectHelp(s, form);
     });
     o.add(QStringLiteral("expenses"), [](Session& s, MainWindow* w, const QVariant&) {
         if (!w) return;
