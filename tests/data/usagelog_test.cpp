@@ -70,18 +70,31 @@ TEST_F(UsageLog, CurrentUsersHaveNoDayWindowAndEmptyingLeavesTheListsShown) {
     logRow("AMY", at(9, 0));
     logRow("ANN", at(9, 0));
     logRow("BOB", at(8, 0), at(8, 30));
+    logRow("CAT", at(8, 10), at(9, 10));
     buildCurrentUsers(*s);
+    s->setClock([this] { return at(12, 0); });   // the trends open on the day of the rows
     ui.expectDialog([&](QDialog& d) {
         auto& form = static_cast<ViewLogForm&>(d);
         QTableWidget* users = form.currentUsers();
         EXPECT_EQ(users->rowCount(), 3);
         EXPECT_EQ(users->item(0, 0)->text(), "ZED");
         EXPECT_EQ(users->item(1, 0)->text(), "AMY");   // same time: by user
-        EXPECT_EQ(form.trends()->rowCount(), 37);
+        QTableWidget* trends = form.trends();
+        EXPECT_EQ(trends->rowCount(), 37);
+        const auto counts = [trends] {
+            QStringList out;
+            for (int r = 0; r < 5; ++r) out << trends->item(r, 2)->text();
+            return out;
+        };
+        EXPECT_EQ(counts(), (QStringList{"2", "2", "2", "1", "1"}));   // 08:00 to 09:00
         form.findChild<QPushButton*>("cmdEmpty")->click();
-        EXPECT_EQ(users->rowCount(), 3);
         EXPECT_EQ(s->db().scalar("SELECT COUNT(*) FROM data.logfile").toInt(), 0);
-        form.rebuildTrends();
+        // the lists shown are not rebuilt; the trends show zeros once they are
+        EXPECT_EQ(users->rowCount(), 3);
+        EXPECT_EQ(counts(), (QStringList{"2", "2", "2", "1", "1"}));
+        form.findChild<QPushButton*>("cmdRefresh")->click();
+        EXPECT_EQ(trends->rowCount(), 37);
+        for (int r = 0; r < trends->rowCount(); ++r) EXPECT_EQ(trends->item(r, 2)->text(), "0") << r;
         return int(QDialog::Accepted);
     });
     s->dates.century = true;
