@@ -7,6 +7,7 @@
 #include "data/actref.h"
 #include "platform/session.h"
 #include "platform/ui/bound.h"
+#include "sheets/rating.h"
 
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -129,8 +130,14 @@ ActScreen::ActScreen(Session& s, QWidget* parent) : Acts(s, parent), rules_(s, [
                                        QStringLiteral("N")),
                        QStringLiteral("act_rated"));
     addDetailsRow({}, chkRated_);
-    addDetailsRow(QStringLiteral("Cost Rate"), box("txtCost", "act_cost"));
-    addDetailsRow(QStringLiteral("Charge Rate"), box("txtCharge", "act_charge"));
+    // a rate no timesheet line can hold is refused where it is typed
+    const auto rateBox = [&](const char* name, const char* field, RateKind kind) {
+        TextBoxOptions o;
+        o.check = [this, kind](const QVariant& v) { return checkLineRate(s_, kind, v.toDouble()); };
+        return b.textBox(QString::fromLatin1(name), a, QString::fromLatin1(field), o);
+    };
+    addDetailsRow(QStringLiteral("Cost Rate"), rateBox("txtCost", "act_cost", RateKind::Cost));
+    addDetailsRow(QStringLiteral("Charge Rate"), rateBox("txtCharge", "act_charge", RateKind::Charge));
 
     QList<Choice> valid;
     for (const QString& e : validWithEntries()) valid << Choice{e, e.left(1)};

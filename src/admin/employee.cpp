@@ -11,6 +11,7 @@
 #include "screens/nav_btn.h"
 #include "screens/ole_err.h"
 #include "sheets/defaultcodes.h"
+#include "sheets/rating.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -661,8 +662,16 @@ void EmployeeForm::buildName(QWidget* pg) {
         editOnly_ << box;
     }
 
-    editOnly_ << more.row(QStringLiteral("Cost rate"), b.textBox(QStringLiteral("txtCost"), a, QStringLiteral("emp_cost")));
-    editOnly_ << more.row(QStringLiteral("Charge rate"), b.textBox(QStringLiteral("txtCharge"), a, QStringLiteral("emp_charge")));
+    // a rate no timesheet line can hold is refused where it is typed
+    const auto rate = [this](RateKind kind) {
+        TextBoxOptions o;
+        o.check = [this, kind](const QVariant& v) { return checkLineRate(s_, kind, v.toDouble()); };
+        return o;
+    };
+    editOnly_ << more.row(QStringLiteral("Cost rate"),
+                          b.textBox(QStringLiteral("txtCost"), a, QStringLiteral("emp_cost"), rate(RateKind::Cost)));
+    editOnly_ << more.row(QStringLiteral("Charge rate"),
+                          b.textBox(QStringLiteral("txtCharge"), a, QStringLiteral("emp_charge"), rate(RateKind::Charge)));
     TextBoxOptions type;
     type.format.inputMask = QStringLiteral("!");
     type.format.upper = true;

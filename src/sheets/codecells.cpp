@@ -226,8 +226,11 @@ void applyCodeCheck(Session& s, Alias& line, CodeColumn c, const QString& code, 
     QVariantMap values = check.fills;
     values.insert(q(codeColumnSpec(c).field), code.trimmed().toUpper());
     line.replace(values);
-    if (!check.activity.isEmpty()) activity_rates(line, RatingActivity::fromRow(check.activity));
+    const bool rated = check.activity.isEmpty() || activity_rates(line, RatingActivity::fromRow(check.activity));
     tx.commit();
+    if (!rated)
+        reportUnratedLine(s, line.text(QStringLiteral("clt_code")), line.text(QStringLiteral("prj_code")),
+                          line.text(QStringLiteral("act_code")));
 }
 
 bool leaveCodeCell(Session& s, Alias& line, CodeColumn c, const QString& code, bool gridReadOnly) {

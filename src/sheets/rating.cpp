@@ -1,11 +1,29 @@
 #include "sheets/rating.h"
 
+#include "platform/session.h"
 #include "platform/store/alias.h"
 #include "sheets/timesheet_rules.h"
+
+#include <cmath>
 
 namespace qv {
 
 namespace {
+
+FieldDef lineRateField(Database& db, RateKind kind) {
+    const TableDef def = db.tableDef(QStringLiteral("time_sec"));
+    const FieldDef* f = def.field(kind == RateKind::Charge ? QStringLiteral("tim_chg") : QStringLiteral("tim_cst"));
+    return f ? *f : FieldDef{};
+}
+
+bool fits(const FieldDef& f, double rate) {
+    try {
+        f.toStored(rate);
+        return true;
+    } catch (const StoreError&) {
+        return false;
+    }
+}
 
 struct Rates {
     double chg = 0, cst = 0;
@@ -20,6 +38,32 @@ bool firstRow(Database& db, const QString& sql, const QVariantList& params, Rate
 }
 
 } // namespace
+
+QString rateRefusal(Database& db, RateKind kind, double rate) {
+    const FieldDef f = lineRateField(db, kind);
+    if (f.name.isEmpty() || fits(f, rate)) return {};
+    // the largest and smallest numbers of the field's width and decimals
+    const int whole = f.width - (f.decimals > 0 ? f.decimals + 1 : 0);
+    const double step = std::pow(10.0, -f.decimals);
+    const double most = std::pow(10.0, whole) - step, least = -(std::pow(10.0, whole - 1) - step);
+    return QStringLiteral("A %1 rate must lie between %2 and %3,\nthe rates a timesheet line can hold")
+        .arg(kind == RateKind::Charge ? QStringLiteral("charge") : QStringLiteral("cost"),
+             QString::number(least, 'f', f.decimals), QString::number(most, 'f', f.decimals));
+}
+
+bool checkLineRate(Session& s, RateKind kind, double rate) {
+    const QString refusal = rateRefusal(s.db(), kind, rate);
+    if (refusal.isEmpty()) return true;
+    s.ui().messageBox(refusal, Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Data Entry Error"));
+    return false;
+}
+
+void reportUnratedLine(Session& s, const QString& clt, const QString& prj, const QString& act) {
+    s.ui().messageBox(QStringLiteral("The rate for %1 / %2 / %3 is too large for a timesheet line.\n"
+                                     "The line is left unrated: please correct the rate.")
+                          .arg(clt.trimmed(), prj.trimmed(), act.trimmed()),
+                      Buttons::Ok, Icon::Exclamation, Button::Ok, QStringLiteral("Quorvella"));
+}
 
 RatingActivity RatingActivity::fromRow(const QVariantMap& row) {
     RatingActivity a;
@@ -81,6 +125,10 @@ LineRates rateLine(Database& db, const QString& emp, const QDate& period, const 
         r.cst_uplift = activity.cst_uplift;
         r.tim_ctype = activity.act_ctype;
     }
+    if (!fits(lineRateField(db, RateKind::Charge), r.tim_chg) || !fits(lineRateField(db, RateKind::Cost), r.tim_cst)) {
+        r.tim_chg = r.tim_cst = 0;
+        r.unrated = true;
+    }
     if (r.tim_ctype.trimmed() == QLatin1String("Daily")) {
         r.setsDayHours = true;
         QSqlQuery q = db.exec(QStringLiteral("SELECT prj_allday, prj_hlfday FROM %1 WHERE clt_code = ? AND prj_code = ? "
@@ -95,7 +143,7 @@ LineRates rateLine(Database& db, const QString& emp, const QDate& period, const 
     return r;
 }
 
-void activity_rates(Alias& line, const RatingActivity& activity) {
+bool activity_rates(Alias& line, const RatingActivity& activity) {
     const LineRates r = rateLine(line.database(), line.text(QStringLiteral("emp_code")),
                                  line.value(QStringLiteral("tim_wedate")).toDate(), line.text(QStringLiteral("clt_code")),
                                  line.text(QStringLiteral("prj_code")), line.text(QStringLiteral("act_code")), activity);
@@ -114,6 +162,7 @@ void activity_rates(Alias& line, const RatingActivity& activity) {
     for (int n = 0; n < 7; ++n) hours[std::size_t(n)] = line.value(dayField(n + 1)).toDouble();
     v.insert(QStringLiteral("tim_totday"), daysBooked(hours, r.tim_ctype, hlfday));
     line.replace(v);
+    return !r.unrated;
 }
 
 } // namespace qv

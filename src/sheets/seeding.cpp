@@ -1,6 +1,7 @@
 #include "sheets/seeding.h"
 
 #include "platform/session.h"
+#include "sheets/rating.h"
 #include "sheets/timesheet_rules.h"
 
 namespace qv {
@@ -82,7 +83,7 @@ QVariantMap defaultsLine(const QVariantMap& staff, const QString& overtime) {
 
 } // namespace
 
-int addrows(Session& s, qint64 headerRecno) {
+int addrows(Session& s, qint64 headerRecno, QList<AllocationEntry>* unratedOut) {
     Database& db = s.db();
     Alias header(db, QStringLiteral("time_pri"));
     if (!header.go(headerRecno)) return 0;
@@ -95,7 +96,14 @@ int addrows(Session& s, qint64 headerRecno) {
 
     QList<QVariantMap> lines;
     const QList<SeedingClass> classes = seedingClasses(db);
-    const QList<AllocationEntry> allocations = allocationList(db, emp, period);
+    QList<AllocationEntry> allocations = allocationList(db, emp, period);
+    // an allocation whose rate no line can hold (older data) seeds an unrated line
+    QList<AllocationEntry> unrated;
+    for (AllocationEntry& e : allocations)
+        if (!rateRefusal(db, RateKind::Charge, e.emp_chg).isEmpty() || !rateRefusal(db, RateKind::Cost, e.emp_cost).isEmpty()) {
+            e.emp_chg = e.emp_cost = 0;
+            unrated << e;
+        }
     for (const AllocationEntry& e : allocations) {
         if (!classes.isEmpty() && e.prj_extern.trimmed() != QLatin1String("I")) {
             for (const SeedingClass& c : classes) lines << allocationLine(e, staff, c.up_lett);
@@ -115,6 +123,9 @@ int addrows(Session& s, qint64 headerRecno) {
     }
     if (allocations.isEmpty()) recomputeTotals(db, headerRecno);
     tx.commit();
+    if (unratedOut) *unratedOut << unrated;
+    else
+        for (const AllocationEntry& e : unrated) reportUnratedLine(s, e.clt_code, e.prj_code, e.act_code);
     return int(lines.size());
 }
 

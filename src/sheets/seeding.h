@@ -29,6 +29,8 @@ QList<AllocationEntry> allocationList(Database& db, const QString& emp, const QD
 
 // Seeds the lines of the header just made and brings its totals up to date; inside
 // the caller's write transaction. Returns the number of lines added.
-int addrows(Session& s, qint64 headerRecno);
+// An allocation whose rate no line can hold seeds an unrated line; such allocations
+// are given in unrated, or reported once the seeding is written when it is null.
+int addrows(Session& s, qint64 headerRecno, QList<AllocationEntry>* unrated = nullptr);
 
 } // namespace qv

@@ -34,6 +34,64 @@ bool checkhours(Session& s, double hours) {
     return false;
 }
 
+namespace {
+
+bool fitsField(Database& db, const QString& table, const QString& field, double v) {
+    const TableDef def = db.tableDef(table);
+    const FieldDef* f = def.field(field);
+    try {
+        if (f) f->toStored(v);
+        return true;
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool sheetTotalsFit(Database& db, Alias& line, int n, double hours) {
+    QStringList days;
+    for (int d = 1; d <= 7; ++d) days << QStringLiteral("TOTAL(%1)").arg(dayField(d));
+    // the sheet's other lines, then this one with its new day
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE emp_code = ? AND tim_wedate = ? AND _recno <> ?")
+                              .arg(days.join(QStringLiteral(", ")), db.qualified(TimeSec)),
+                          {line.text(QStringLiteral("emp_code")),
+                           line.value(QStringLiteral("tim_wedate")).toDate().toString(Qt::ISODate), line.recno()});
+    q.next();
+    double week = 0, day = 0;
+    for (int d = 1; d <= 7; ++d) {
+        const double mine = d == n ? hundredths(hours) : line.value(dayField(d)).toDouble();
+        const double total = q.value(d - 1).toDouble() + mine;
+        week += total;
+        if (d == n) day = total;
+    }
+    q.finish();
+    return fitsField(db, TimePri, dayTotalField(n), day) && fitsField(db, TimePri, QStringLiteral("tim_hrs"), week);
+}
+
+bool enterHours(Session& s, Alias& line, int n, double hours, qint64 headerRecno) {
+    if (!checkhours(s, hours)) return false;
+    Database& db = s.db();
+    bool fit = false;
+    {
+        // the totals read and the hours written in one transaction
+        WriteTransaction tx(db);
+        fit = sheetTotalsFit(db, line, n, hours);
+        if (fit) {
+            line.replace(dayField(n), hours);
+            rowtotals(db, line.recno(), headerRecno);
+            tx.commit();
+        }
+    }
+    if (!fit) {
+        s.ui().messageBox(QStringLiteral("These hours would take the timesheet's total for the day or the week\n"
+                                         "beyond what it can hold.  Please enter fewer hours."),
+                          Buttons::Ok, Icon::Stop, Button::Ok, QStringLiteral("Quorvella Data Entry Error"));
+        return false;
+    }
+    return true;
+}
+
 void rowtotals(Database& db, qint64 lineRecno, qint64 headerRecno) {
     WriteTransaction tx(db);
     recomputeLine(db, lineRecno);

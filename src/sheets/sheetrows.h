@@ -28,6 +28,14 @@ bool hoursInLimit(double hours);
 // checkhours: the limit, with its message on a refusal.
 bool checkhours(Session& s, double hours);
 
+// True when the sheet's total for day n and its week total, with the line's day n
+// set to hours, still fit the header's fields.
+bool sheetTotalsFit(Database& db, Alias& line, int n, double hours);
+// A day cell left with hours: the limit and the sheet's totals (each with its
+// message on a refusal), then the line's day, its totals and the header's in one
+// write. False when refused.
+bool enterHours(Session& s, Alias& line, int n, double hours, qint64 headerRecno);
+
 // rowtotals: the line's tim_tothrs and tim_totday from its days, and the header's
 // day and week totals again the sums over the sheet's lines, in one write.
 void rowtotals(Database& db, qint64 lineRecno, qint64 headerRecno);

@@ -1,6 +1,7 @@
 #include "sheets/timesheet_rules.h"
 
 #include "platform/session.h"
+#include "sheets/rating.h"
 #include "sheets/seeding.h"
 
 namespace qv {
@@ -177,6 +178,7 @@ FoundHeader findOrCreateHeader(Session& s, const QString& emp, const QDate& peri
     // BEGIN IMMEDIATE: a second session making the same sheet waits here, then finds it
     WriteTransaction tx(db);
     FoundHeader f;
+    QList<AllocationEntry> unrated;
     f.recno = findHeader(db, emp, period);
     if (!f.recno) {
         Alias header(db, TimePri);
@@ -185,9 +187,10 @@ FoundHeader findOrCreateHeader(Session& s, const QString& emp, const QDate& peri
         for (int n = 1; n <= 7; ++n) row.insert(dayTotalField(n), 0);
         f.recno = header.append(row);
         f.created = true;
-        addrows(s, f.recno);
+        addrows(s, f.recno, &unrated);
     }
     tx.commit();
+    for (const AllocationEntry& e : unrated) reportUnratedLine(s, e.clt_code, e.prj_code, e.act_code);
     return f;
 }
 

@@ -64,14 +64,8 @@ GridColumn frmTimesheet::cellColumn(const QString& name, const QString& field, c
         g.format.inputMask = QStringLiteral("999.99");
         g.readOnlyWhen = [this](const GridRow&) { return sheet_.readOnly(); };
         g.check = [this, n, &lines](const QVariant& v) {
-            if (!checkhours(s_, v.toDouble())) return false;
-            if (!writeSheet([&] {
-                    WriteTransaction tx(s_.db());
-                    lines.replace(dayField(n), v);
-                    rowtotals(s_.db(), lines.recno(), sheet_.header());
-                    tx.commit();
-                }))
-                return false;
+            bool ok = false;
+            if (!writeSheet([&] { ok = enterHours(s_, lines, n, v.toDouble(), sheet_.header()); }) || !ok) return false;
             lineChanged();
             return true;
         };

@@ -127,6 +127,31 @@ TEST_F(Screens, ANewCodesNameShowsInTheSummaryListAsItIsWritten) {
     }
 }
 
+TEST_F(Screens, ARateNoTimesheetLineHoldsIsRefusedWhereItIsTyped) {
+    auto f = globals();
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->pages()->setCurrentIndex(1);
+    auto* charge = child<QLineEdit>(*f, "txtCharge");
+    ASSERT_TRUE(charge->isEnabled());
+    ui.expect("A charge rate must lie between -999.99 and 9999.99,\nthe rates a timesheet line can hold", Button::Ok,
+              QStringLiteral("Quorvella Data Entry Error"), Icon::Stop);
+    charge->setFocus();
+    charge->selectAll();
+    QTest::keyClicks(charge, "15000");
+    child<QLineEdit>(*f, "txtDesc")->setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ui.verify();
+    EXPECT_EQ(count("activity", "act_global = 1 AND act_charge <> 0"), 0);
+    EXPECT_TRUE(charge->hasFocus());
+    charge->selectAll();
+    QTest::keyClicks(charge, "9999.99");
+    child<QLineEdit>(*f, "txtDesc")->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("activity", "act_global = 1 AND act_charge = 9999.99"), 1);
+}
+
 TEST_F(Screens, EscAndClosingLeaveNoRowBehind) {
     {
         auto f = clients();

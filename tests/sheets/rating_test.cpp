@@ -162,3 +162,23 @@ TEST(DaysBooked, PerDayRule) {
 }
 
 } // namespace
+
+TEST_F(Rating, RatesThatDoNotFitALineAreRefusedAndLeaveALineUnrated) {
+    const QString tooLarge = QStringLiteral("A charge rate must lie between -999.99 and 9999.99,\nthe rates a timesheet line can hold");
+    EXPECT_EQ(rateRefusal(db(), RateKind::Charge, 15000), tooLarge);
+    EXPECT_EQ(rateRefusal(db(), RateKind::Charge, -1000), tooLarge);
+    for (double fits : {9999.99, -999.99, 0.0, 40.0}) EXPECT_TRUE(rateRefusal(db(), RateKind::Charge, fits).isEmpty()) << fits;
+    EXPECT_TRUE(rateRefusal(db(), RateKind::Cost, 15000).isEmpty());   // the line's cost field is as wide as its sources
+    ui.expect(tooLarge, Button::Ok, QStringLiteral("Quorvella Data Entry Error"), Icon::Stop);
+    EXPECT_FALSE(checkLineRate(*s, RateKind::Charge, 15000));
+
+    // older data: an allocation of 15,000 leaves the line unrated instead of failing it
+    allocate("DES", P.addDays(-30), P.addDays(30), 15000, 20);
+    const qint64 line = add(QStringLiteral("time_sec"), {{"emp_code", "JB"}, {"tim_wedate", P}, {"clt_code", "CL1"},
+                                                         {"prj_code", "PRJ"}, {"act_code", "DES"}});
+    Alias a(db(), QStringLiteral("time_sec"));
+    ASSERT_TRUE(a.go(line));
+    EXPECT_FALSE(activity_rates(a, activity("", 0, 0)));
+    EXPECT_DOUBLE_EQ(row("time_sec", line).value("tim_chg").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(row("time_sec", line).value("tim_cst").toDouble(), 0);
+}

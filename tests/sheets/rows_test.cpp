@@ -25,14 +25,11 @@ public:
         recomputeTotals(db(), header);
         return r;
     }
-    // Types a day value as the day cell does: the limit, then the value and the totals.
+    // A day cell left with hours, through the rule the cell runs.
     bool typeDay(qint64 line, int day, double hours) {
-        if (!checkhours(*s, hours)) return false;
         Alias a(db(), "time_sec");
-        a.go(line);
-        a.replace(dayField(day), hours);
-        rowtotals(db(), line, header);
-        return true;
+        EXPECT_TRUE(a.go(line));
+        return enterHours(*s, a, day, hours, header);
     }
     SheetTotals totals() { return storedTotals(db(), header); }
     double lineTotal(qint64 line) { return row("time_sec", line).value("tim_tothrs").toDouble(); }
@@ -78,6 +75,24 @@ TEST_F(Rows, TotalsFollowEveryChange) {
     const RememberedDays r = old_totals(line);
     EXPECT_DOUBLE_EQ(r.days[1], 8.0);
     EXPECT_DOUBLE_EQ(r.total, 8.0);
+}
+
+TEST_F(Rows, HoursThatWouldTakeTheSheetsTotalsOutOfTheirFieldsAreRefused) {
+    const QString beyond = "These hours would take the timesheet's total for the day or the week\n"
+                           "beyond what it can hold.  Please enter fewer hours.";
+    // the day total holds -99.99 at least: four lines of -24 fit, a fifth does not
+    QList<qint64> lines;
+    for (int i = 0; i < 5; ++i) lines << addLine();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(typeDay(lines[i], 3, -24)) << i;
+    ui.expect(beyond, Button::Ok, QString("Quorvella Data Entry Error"), Icon::Stop);
+    EXPECT_FALSE(typeDay(lines[4], 3, -24));
+    EXPECT_DOUBLE_EQ(row("time_sec", lines[4]).value(dayField(3)).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(totals().days[2], -96);
+    EXPECT_TRUE(typeDay(lines[4], 3, -3.99));   // to -99.99 exactly
+    EXPECT_DOUBLE_EQ(totals().days[2], -99.99);
+    // the week total holds -999.99 at least; a value bringing it back in range is taken
+    EXPECT_TRUE(typeDay(lines[0], 3, 24));
+    EXPECT_DOUBLE_EQ(totals().week, -51.99);
 }
 
 TEST_F(Rows, DailyLineCountsItsDays) {

@@ -122,6 +122,20 @@ TEST_F(Seeding, DistinctAllocationsInCodeOrderAndOnlyOfExistingProjects) {
     EXPECT_EQ(got[2]["act_code"].toString(), "ZZZ");
 }
 
+TEST_F(Seeding, AnAllocationRateNoLineHoldsSeedsAnUnratedLineWithAMessage) {
+    allocate(QStringLiteral("INT"), P, P, 20, 15000);
+    allocate(QStringLiteral("INT"), P, P, 20, 60, QStringLiteral("TST"));
+    ui.expect(QStringLiteral("The rate for CL1 / INT / DES is too large for a timesheet line.\n"
+                             "The line is left unrated: please correct the rate."),
+              Button::Ok, QStringLiteral("Quorvella"), Icon::Exclamation);
+    const QList<QVariantMap> made = seed();
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(made[0].value("act_code").toString(), "DES");
+    EXPECT_DOUBLE_EQ(made[0].value("tim_chg").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(made[0].value("tim_cst").toDouble(), 0);
+    EXPECT_DOUBLE_EQ(made[1].value("tim_chg").toDouble(), 60);   // the other allocation is rated
+}
+
 TEST_F(Seeding, DefaultsLineWithoutAllocations) {
     db().exec(QStringLiteral("UPDATE data.employee SET emp_client = 'CL1', emp_proj = 'INT', emp_act = 'ADM', "
                              "emp_actref = 9, sub_act = 'S1', emp_day1 = 7.5, emp_day2 = 7.5, emp_day5 = 4 "
