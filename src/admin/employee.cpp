@@ -887,6 +887,11 @@ void EmployeeForm::buildRates(QWidget* pg) {
     for (int c = 0; c < 3; ++c) {
         GridColumn col{QLatin1String(fields[c]), {}, QLatin1String(headers[c])};
         col.readOnlyWhen = emptyDate;
+        // a rate no timesheet line can hold is refused where it is typed
+        if (c < 2)
+            col.check = [this, kind = c == 0 ? RateKind::Cost : RateKind::Charge](const QVariant& v) {
+                return checkLineRate(s_, kind, v.toDouble());
+            };
         grdRates_->addColumn(std::move(col));
     }
     QPushButton* add = button(QStringLiteral("cmdNewRate"), QStringLiteral("&New Rate"), pg);

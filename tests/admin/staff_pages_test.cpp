@@ -289,3 +289,38 @@ TEST_F(Pages, SheetsReadWhatIsEnteredHere) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Pages, ARateHistoryChargeNoTimesheetLineHoldsIsRefused) {
+    open();
+    goTo("JOHN");
+    form->rules().choose(staff().recno());
+    click("cmdEdit");
+    form->showPage(StaffPage::Rates);
+    click("cmdNewRate");
+    s->alias("emp_rate").replace("from_date", QDate(2026, 3, 1));
+    Grid* rates = w<Grid>("grdRates");
+    rates->refresh();
+    rates->setCurrentIndex(rates->currentIndex().siblingAtColumn(2));
+    QCoreApplication::processEvents();
+    auto* editor = qobject_cast<QLineEdit*>(rates->cellEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "15000");
+    ui.expect("A charge rate must lie between -999.99 and 9999.99,\nthe rates a timesheet line can hold", Button::Ok,
+              QStringLiteral("Quorvella Data Entry Error"), Icon::Stop);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ui.verify();
+    EXPECT_EQ(count("emp_rate", "emp_code = 'JOHN' AND emp_chg <> 0"), 0);
+    EXPECT_EQ(rates->currentIndex().column(), 2);   // the cell is not left
+    editor->selectAll();
+    QTest::keyClicks(editor, "120");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("emp_rate", "emp_code = 'JOHN' AND emp_chg = 120"), 1);
+    click("cmdAdd");   // Save
+}
+
+} // namespace
