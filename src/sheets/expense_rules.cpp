@@ -12,12 +12,6 @@ const QString ExpnSec = QStringLiteral("expn_sec");
 QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
 QString code(const QString& c) { return c.trimmed().toUpper(); }
 
-qint64 liveLines(Database& db, const QString& emp, const QDate& period) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE emp_code = ? AND exp_medate = ?").arg(db.qualified(ExpnSec)),
-                     {code(emp), iso(period)})
-        .toLongLong();
-}
-
 } // namespace
 
 // ---- periods -------------------------------------------------------------------
@@ -84,12 +78,18 @@ qint64 addExpenseRow(Session& s, qint64 headerRecno) {
 
 qint64 ensureExpenseLine(Session& s, qint64 headerRecno) {
     Database& db = s.db();
+    auto empty = [&db, headerRecno] {
+        return !db.scalar(QStringLiteral("SELECT 1 FROM %1 h JOIN %2 l ON l.emp_code = h.emp_code AND l.exp_medate = "
+                                         "h.exp_medate WHERE h._recno = ? LIMIT 1")
+                              .arg(db.qualified(ExpnPri), db.qualified(ExpnSec)),
+                          {headerRecno})
+                    .isValid();
+    };
+    // the usual sheet has lines: found without a write
+    if (!empty()) return 0;
     WriteTransaction tx(db);
-    Alias header(db, ExpnPri);
-    if (!header.go(headerRecno)) return 0;
     qint64 added = 0;
-    if (liveLines(db, header.text(QStringLiteral("emp_code")), header.value(QStringLiteral("exp_medate")).toDate()) == 0)
-        added = addExpenseRow(s, headerRecno);
+    if (empty()) added = addExpenseRow(s, headerRecno);
     tx.commit();
     return added;
 }
@@ -122,6 +122,9 @@ ExpenseTotals expenseTotals(Database& db, const QString& emp, const QDate& perio
 void storeTotals(Session& s, const ExpenseTotals& t) {
     Alias& vals = s.alias(QStringLiteral("t_vals"));
     if (!vals.goTop()) vals.append();
+    if (vals.value(QStringLiteral("net")).toDouble() == t.net && vals.value(QStringLiteral("vat")).toDouble() == t.vat &&
+        vals.value(QStringLiteral("gross")).toDouble() == t.gross)
+        return;   // unchanged: no write
     vals.replace({{QStringLiteral("net"), t.net}, {QStringLiteral("vat"), t.vat}, {QStringLiteral("gross"), t.gross}});
 }
 

@@ -47,6 +47,20 @@ QString minutesSql(const QString& col) {
     return QStringLiteral("(60 * (10 * %1 + %2) + 10 * %3 + %4)").arg(digit(1), digit(2), digit(4), digit(5));
 }
 
+// The names of the line l's client, project and activity (its project's own before a
+// global one), each from the first row of its code in stored order.
+QString codeNames(Database& db) {
+    return QStringLiteral(
+               "COALESCE((SELECT c.clt_name FROM %1 c WHERE c.clt_code = l.clt_code ORDER BY c._recno LIMIT 1), ''), "
+               "COALESCE((SELECT p.prj_desc FROM %2 p WHERE p.clt_code = l.clt_code AND p.prj_code = l.prj_code "
+               "ORDER BY p._recno LIMIT 1), ''), "
+               "COALESCE((SELECT a.act_desc FROM %3 a WHERE a.clt_code = l.clt_code AND a.prj_code = l.prj_code AND "
+               "a.act_code = l.act_code AND a.act_global = 0 ORDER BY a._recno LIMIT 1), (SELECT a.act_desc FROM %3 a "
+               "WHERE a.act_code = l.act_code AND a.act_global = 1 ORDER BY a._recno LIMIT 1), '')")
+        .arg(db.qualified(QStringLiteral("client")), db.qualified(QStringLiteral("project")),
+             db.qualified(QStringLiteral("activity")));
+}
+
 } // namespace
 
 TimePrint timePrintFor(bool time_type, bool rep_type) {
@@ -62,20 +76,23 @@ qint64 buildWeeklyPrint(Session& s, TimePrintChoice c) {
                          {"prj_code", 'C', 6, 0},   {"act_code", 'C', 4, 0},  {"sub_act", 'C', 10, 0},
                          {"authorised", 'C', 10, 0}, {"tim_ot", 'C', 1, 0}};
     for (const char* d : days) f.append({QLatin1String(d), 'N', 6, 2});
-    f += QList<FieldDef>{{"tim_notes", 'M', 0, 0}, {"tim_seq", 'N', 6, 0}};
+    // the names of the codes follow the columns the layouts were made for
+    f += QList<FieldDef>{{"tim_notes", 'M', 0, 0}, {"tim_seq", 'N', 6, 0}, {"clt_name", 'C', 40, 0},
+                         {"prj_desc", 'C', 40, 0},  {"act_desc", 'C', 40, 0}};
     makeWorkTable(s, f);
     QVariantList params;
     const QString where = timeWhere(c, params);
     db.exec(QStringLiteral(
                 "INSERT INTO temp.rep_data SELECT NULL, l.emp_code, e.emp_inits, e.emp_lname, l.tim_wedate, l.dep_code, "
                 "l.clt_code, l.prj_code, l.act_code, l.sub_act, h.authorised, l.tim_ot, l.tim_mon, l.tim_tue, l.tim_wed, "
-                "l.tim_thu, l.tim_fri, l.tim_sat, l.tim_sun, l.tim_notes, l.tim_seq FROM %1 l "
+                "l.tim_thu, l.tim_fri, l.tim_sat, l.tim_sun, l.tim_notes, l.tim_seq, %7 FROM %1 l "
                 "JOIN %2 h ON %3 JOIN %4 e ON %5 WHERE %6 ORDER BY l.emp_code, l.tim_wedate, l.tim_seq, l._recno")
                 .arg(db.qualified(QStringLiteral("time_sec")), db.qualified(QStringLiteral("time_pri")),
                      firstOf(db, "time_pri", QStringLiteral("h"),
                              QStringLiteral("x.emp_code = l.emp_code AND x.tim_wedate = l.tim_wedate")),
                      db.qualified(QStringLiteral("employee")),
-                     firstOf(db, "employee", QStringLiteral("e"), QStringLiteral("x.emp_code = l.emp_code")), where),
+                     firstOf(db, "employee", QStringLiteral("e"), QStringLiteral("x.emp_code = l.emp_code")), where,
+                     codeNames(db)),
             params);
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM temp.rep_data")).toLongLong();
 }

@@ -139,19 +139,22 @@ ReportLayout expenseLayout(bool daily) {
 }
 
 ReportLayout weeklyTimesheetLayout() {
-    QList<Col> cols = {text("Dept", "dep_code", 34), text("Client", "clt_code", 40), text("Project", "prj_code", 44),
-                       text("Activity", "act_code", 40), text("Sub-Activity", "sub_act", 60), text("OT", "tim_ot", 20)};
+    QList<Col> cols = {text("Dept", "dep_code", 30),
+                       {QStringLiteral("Client"), named("clt_code", "clt_name"), 80},
+                       {QStringLiteral("Project"), named("prj_code", "prj_desc"), 80},
+                       {QStringLiteral("Activity"), named("act_code", "act_desc"), 80},
+                       text("Sub-Activity", "sub_act", 50), text("OT", "tim_ot", 18)};
     const char* days[] = {"tim_mon", "tim_tue", "tim_wed", "tim_thu", "tim_fri", "tim_sat", "tim_sun"};
     for (int d = 0; d < 7; ++d) {
         const QString v = QStringLiteral("day%1").arg(d + 1);
         // headed by the period's weekdays: the day before each day column's date
-        cols.append({QStringLiteral("[") + QLatin1String(days[d]) + QStringLiteral("]"), QLatin1String(days[d]), 42,
+        cols.append({QStringLiteral("[") + QLatin1String(days[d]) + QStringLiteral("]"), QLatin1String(days[d]), 38,
                      QStringLiteral("999.99"), true, v});
     }
     cols.append({QStringLiteral("Total"), QStringLiteral(
-                     "tim_mon + tim_tue + tim_wed + tim_thu + tim_fri + tim_sat + tim_sun"), 48, QStringLiteral("9999.99"),
+                     "tim_mon + tim_tue + tim_wed + tim_thu + tim_fri + tim_sat + tim_sun"), 44, QStringLiteral("9999.99"),
                  true, QStringLiteral("week")});
-    cols.append({QStringLiteral("Notes"), QStringLiteral("tim_notes"), 176});
+    cols.append({QStringLiteral("Notes"), QStringLiteral("tim_notes"), 124});
     ReportLayout l = tableLayout(QStringLiteral("timeshts"), QStringLiteral("rep_data"), QStringLiteral("Timesheet"),
                                  QStringLiteral("emp_code + DTOS(tim_wedate)"),
                                  {{QStringLiteral("Employee"),

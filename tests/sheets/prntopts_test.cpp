@@ -193,7 +193,9 @@ TEST_F(TimePrints, DeliveredLayoutsPrintTheirRows) {
     for (const ReportLayout& l : deliveredSheetLayouts())
         EXPECT_EQ(LayoutFile::load(s->programFolder, l.name), l) << qPrintable(l.name);
     header("AB", P);
-    line("AB", P, {{"prj_code", "P1"}, {"tim_mon", 2}, {"tim_fri", 1.5}, {"tim_notes", "Site visit"}});
+    add("client", {{"clt_code", "C1"}, {"clt_name", "Acme"}});
+    add("project", {{"clt_code", "C1"}, {"prj_code", "P1"}, {"prj_desc", "Works"}});
+    line("AB", P, {{"clt_code", "C1"}, {"prj_code", "P1"}, {"tim_mon", 2}, {"tim_fri", 1.5}, {"tim_notes", "Site visit"}});
     line("AB", P, {{"prj_code", "P2"}, {"tim_tue", 4}});
     ASSERT_EQ(buildWeeklyPrint(*s, choice(1, "AB")), 2);
     Alias& rows = s->openAlias(QStringLiteral("rep_data"));
@@ -210,6 +212,7 @@ TEST_F(TimePrints, DeliveredLayoutsPrintTheirRows) {
     EXPECT_TRUE(page.contains(QStringLiteral("A Other  (AB)"))) << qPrintable(page);
     EXPECT_TRUE(page.contains(QStringLiteral("Sat")) && page.contains(QStringLiteral("Fri"))) << qPrintable(page);
     EXPECT_TRUE(page.contains(QStringLiteral("Site visit"))) << qPrintable(page);
+    EXPECT_TRUE(page.contains(QStringLiteral("C1 Acme")) && page.contains(QStringLiteral("P1 Works"))) << qPrintable(page);
     EXPECT_TRUE(page.contains(QStringLiteral("7.50"))) << qPrintable(page);   // the week's total
 }
 
