@@ -81,6 +81,8 @@ void Budgets::prepare() {
             GridColumn gc;
             gc.field = c.field;
             gc.header = c.header;
+            // the summary's client and project codes are not typed over
+            gc.readOnly = p == 0 && (c.field == QLatin1String("clt_code") || c.field == QLatin1String("prj_code"));
             if (c.month) {
                 gc.field.clear();
                 gc.expression = [](const GridRow& r) {

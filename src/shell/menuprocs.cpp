@@ -1,6 +1,7 @@
 #include "shell/menuprocs.h"
 
 #include "admin/admscreens.h"
+#include "admin/budgetscreen.h"
 #include "platform/dates.h"
 #include "platform/desktop/desktop.h"
 #include "platform/session.h"
@@ -208,7 +209,7 @@ void MenuProcs::budgetScreen(BudgetView view) {
     months.goTop();
 
     static const char* const names[] = {"bud_list", "cst_list", "sum_list"};
-    auto screen = createBudgets(s_, QString::fromLatin1(names[int(view)]), window_);
+    auto screen = createBudgetScreen(s_, QString::fromLatin1(names[int(view)]), window_);
     screen->setSources(project, months);
     // Columns 1 to 8 of each page; a null header leaves the class's own caption.
     struct Col {

@@ -135,6 +135,9 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.enable(QStringLiteral("act_list"));
     o.enable(QStringLiteral("dep_list"));
     o.enable(QStringLiteral("job_list"));
+    o.enable(QStringLiteral("bud_list"));
+    o.enable(QStringLiteral("cst_list"));
+    o.enable(QStringLiteral("sum_list"));
     o.add(QStringLiteral("employee"), [](Session& s, MainWindow* w, const QVariant&) { employee(s, w); });
     o.add(QStringLiteral("rates"), [](Session& s, MainWindow* w, const QVariant& page) {
         openRates(s, page.isValid() ? page.toInt() : 1, w);

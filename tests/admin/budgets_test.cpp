@@ -2,7 +2,15 @@
 // actuals update as one table of cases.
 #include "admin/act_updt.h"
 #include "admin/budgetrules.h"
+#include "admin/budgetscreen.h"
 #include "adminfixture.h"
+#include "platform/ui/grid.h"
+#include "screens/finder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 using namespace qv;
 
@@ -164,6 +172,98 @@ TEST_F(BudgetRules, WeekCommencingSplitsFromThePeriodDate) {
     act_updt(*s);
     EXPECT_DOUBLE_EQ(field("P1", 2026, 4, "bud_acthrs"), 3);
     EXPECT_DOUBLE_EQ(field("P1", 2026, 5, "bud_acthrs"), 25);
+}
+
+} // namespace
+
+namespace {
+
+struct BudgetScreens : BudgetRules {
+    // The screen as the Budgets menu opens it (its column bindings are the menu's).
+    std::unique_ptr<Budgets> open(const char* name) {
+        Alias& project = s->alias("project");
+        Alias& months = s->alias("proj_sec");
+        project.setFilter({"substr(\"clt_code\",1,1) <> char(5) AND substr(\"prj_code\",1,1) <> char(5)", {}});
+        project.goTop();
+        Budgets::filterMonths(project, months);
+        months.goTop();
+        auto screen = createBudgetScreen(*s, QString::fromLatin1(name));
+        screen->setSources(project, months);
+        const char* fields1[] = {"clt_code", "prj_code", "prj_budval", "prj_totval"};
+        for (int c = 0; c < 4; ++c) screen->bindColumn(1, c + 1, QString::fromLatin1(fields1[c]));
+        screen->bindColumn(2, 1, "bud_year");
+        screen->bindMonthColumn(2, 2);
+        screen->bindColumn(2, 3, "bud_budget");
+        screen->show();
+        return screen;
+    }
+    static BudgetBehaviour& behaviour(Budgets& b) { return *b.findChild<BudgetBehaviour*>(); }
+};
+
+TEST_F(BudgetScreens, RollUpOnLeavingTheMonthsAndOnMoves) {
+    month("P1", 1, 2026, 1);
+    sql("UPDATE data.project SET prj_totval = 30 WHERE clt_code = 'ACME' AND prj_code = 'P1'");
+    auto f = open("bud_list");
+    EXPECT_FALSE(f->grid(1)->model()->flags(f->grid(1)->model()->index(0, 0)) & Qt::ItemIsEditable);   // codes
+    Alias& p = s->alias("project");
+    ASSERT_EQ(p.text("prj_code"), "P1");
+    f->pages()->setCurrentIndex(1);
+    EXPECT_TRUE(f->addRowButton()->isEnabled());
+    s->alias("proj_sec").goTop();
+    s->alias("proj_sec").replace("bud_budget", 250.0);
+    f->findChild<QPushButton*>("Next")->click();   // rolls ACME/P1 up, then moves
+    EXPECT_EQ(prj("P1", "prj_budval"), 250);
+    EXPECT_EQ(prj("P1", "prj_varn"), 250);   // time and expenses of the months: none
+    EXPECT_EQ(p.text("prj_code"), "P2");
+    // a value typed over on the summary is replaced at the next roll-up
+    sql("UPDATE data.project SET prj_budval = 1 WHERE prj_code = 'P2' AND clt_code = 'ACME'");
+    p.refresh();
+    f->pages()->setCurrentIndex(0);
+    EXPECT_EQ(prj("P2", "prj_budval"), 0);
+    // Add Row and Delete Row; Delete Row without rows does nothing
+    f->pages()->setCurrentIndex(1);
+    f->deleteRowButton()->click();
+    f->addRowButton()->click();
+    EXPECT_EQ(count("proj_sec", "prj_code = 'P2' AND bud_seq = 1"), 1);
+    f->deleteRowButton()->click();
+    EXPECT_EQ(count("proj_sec", "prj_code = 'P2'"), 0);
+}
+
+TEST_F(BudgetScreens, SummaryViewWritesNothing) {
+    month("P1", 1, 2026, 1);
+    sql("UPDATE data.proj_sec SET bud_budget = 99");
+    auto f = open("sum_list");
+    f->pages()->setCurrentIndex(1);
+    f->pages()->setCurrentIndex(0);
+    f->close();
+    EXPECT_EQ(prj("P1", "prj_budval"), 0);
+}
+
+TEST_F(BudgetScreens, ClientBoxFiltersByTheWholeCode) {
+    auto f = open("cst_list");
+    QLineEdit* box = behaviour(*f).clientBox();
+    box->setText("BETA");
+    behaviour(*f).applyClient();
+    EXPECT_EQ(s->alias("project").count(), 1);
+    box->setText("BET");
+    behaviour(*f).applyClient();
+    EXPECT_EQ(s->alias("project").count(), 0);
+    box->clear();
+    behaviour(*f).applyClient();
+    EXPECT_EQ(s->alias("project").count(), count("project", "1"));   // placeholder codes too
+    // F2: the clients in use, "Client Code"
+    ui.expectDialog([&](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Search for Client Code");   // the caption "Client Code"
+        auto& look = static_cast<Finder&>(d);
+        look.search("ACME");
+        look.select();
+        return d.result();
+    });
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_F2);
+    ui.verify();
+    EXPECT_EQ(box->text(), "ACME");
+    EXPECT_EQ(s->alias("project").count(), 2);
 }
 
 } // namespace
