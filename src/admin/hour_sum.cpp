@@ -1,0 +1,220 @@
+#include "admin/hour_sum.h"
+
+#include "platform/session.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace qv {
+
+PlanningCalendar PlanningCalendar::of(Session& s) {
+    PlanningCalendar c;
+    if (!s.hasAlias(QStringLiteral("config"))) return c;
+    const Alias& cfg = s.alias(QStringLiteral("config"));
+    static const char* const days[] = {"cfg_mon", "cfg_tue", "cfg_wed", "cfg_thu", "cfg_fri", "cfg_sat", "cfg_sun"};
+    for (int i = 0; i < 7; ++i) c.working[i] = cfg.value(QLatin1String(days[i])).toBool();
+    c.first = cfg.value(QStringLiteral("cfg_first")).toDate();
+    c.weekEnding = cfg.text(QStringLiteral("cfg_style")).trimmed() != QLatin1String("Week Commencing");
+    c.normal = cfg.value(QStringLiteral("cfg_normal")).toDouble();
+    return c;
+}
+
+int PlanningCalendar::workingDays() const {
+    int n = 0;
+    for (bool w : working) n += w ? 1 : 0;
+    return n;
+}
+
+int PlanningCalendar::workingDaysIn(const QDate& from, const QDate& to) const {
+    if (!from.isValid() || !to.isValid() || to < from) return 0;
+    const qint64 days = from.daysTo(to) + 1;
+    int n = int(days / 7) * workingDays();
+    for (QDate d = from.addDays(days / 7 * 7); d <= to; d = d.addDays(1)) n += isWorking(d) ? 1 : 0;
+    return n;
+}
+
+QStringList projectColumns(const QStringList& codes) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]*$"));
+    QStringList out;
+    QSet<QString> taken;
+    for (const QString& code : codes) {
+        QString name = QLatin1Char('_') + code;
+        if (!plain.match(code).hasMatch()) {
+            name = QStringLiteral("_");
+            for (QChar c : code) name += (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_') ? c : QLatin1Char('_');
+        }
+        QString unique = name;
+        for (int n = 2; taken.contains(unique.toLower()); ++n) unique = name + QStringLiteral("_%1").arg(n);
+        taken.insert(unique.toLower());
+        out << unique;
+    }
+    return out;
+}
+
+WeekSpread spreadAllocations(const PlanningCalendar& cal, const QList<PlannedAllocation>& allocations) {
+    WeekSpread w;
+    QSet<QString> codes;
+    QDate firstDate, lastDate;
+    for (const PlannedAllocation& a : allocations) {
+        codes.insert(a.prj_code);
+        if (!a.from.isValid() || !a.to.isValid()) continue;
+        if (!firstDate.isValid() || a.from < firstDate) firstDate = a.from;
+        if (!lastDate.isValid() || a.to > lastDate) lastDate = a.to;
+    }
+    w.codes = QStringList(codes.begin(), codes.end());
+    w.codes.sort();
+    w.columns = projectColumns(w.codes);
+    if (!firstDate.isValid() || !cal.first.isValid()) return w;
+
+    // from the period before the one the earliest allocation starts in, to the last
+    // period date within a week after the latest end
+    QDate p = cal.first;
+    if (p < firstDate) p = p.addDays((p.daysTo(firstDate) + 6) / 7 * 7);
+    for (p = p.addDays(-7); p <= lastDate.addDays(7); p = p.addDays(7))
+        w.rows.append({p, QList<qint64>(w.codes.size(), 0), 0});
+
+    const int nWorking = cal.workingDays();
+    for (int c = 0; c < w.codes.size(); ++c) {
+        for (const PlannedAllocation& a : allocations) {
+            if (a.prj_code != w.codes.at(c) || !a.from.isValid() || !a.to.isValid()) continue;
+            const int workdays = cal.workingDaysIn(a.from, a.to);
+            const double avg = workdays == 0 ? 0 : a.hours / workdays;
+            for (WeekRow& r : w.rows) {
+                const QDate wc = cal.weekEnding ? r.period.addDays(-6) : r.period;
+                const QDate we = wc.addDays(6);
+                const bool fIn = a.from >= wc && a.from <= we, tIn = a.to >= wc && a.to <= we;
+                double add = 0;
+                if (fIn && tIn) add = a.hours;
+                else if (fIn && a.to > we) add = avg * cal.workingDaysIn(a.from, we);
+                else if (a.from < wc && a.to > we) add = avg * nWorking;
+                else if (tIn) add = avg * cal.workingDaysIn(wc, a.to);
+                else continue;
+                // stored into a whole-hour column at once: halves away from zero
+                r.hours[c] = qint64(std::llround(double(r.hours[c]) + add));
+            }
+        }
+    }
+    for (WeekRow& r : w.rows) {
+        r.total = 0;
+        for (qint64 h : r.hours) r.total += h;
+    }
+    return w;
+}
+
+QList<PlannedAllocation> allocationsOf(Session& s, const QString& emp) {
+    QList<PlannedAllocation> out;
+    QSqlQuery q = s.db().exec(QStringLiteral("SELECT COALESCE(prj_code, ''), COALESCE(emp_hours, 0), emp_from, emp_to "
+                                             "FROM %1 WHERE emp_code = ? ORDER BY _recno")
+                                  .arg(s.db().qualified(QStringLiteral("actstaff"))),
+                              {emp});
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toDouble(), QDate::fromString(q.value(2).toString(), Qt::ISODate),
+                    QDate::fromString(q.value(3).toString(), Qt::ISODate)});
+    return out;
+}
+
+namespace {
+
+// A result table: emp_code, Period, Total, Available and the project columns, wide
+// enough for any sum.
+TableDef spreadDef(const QString& name, const QStringList& columns) {
+    TableDef def{name,
+                 {{QStringLiteral("emp_code"), 'C', 10, 0},
+                  {QStringLiteral("period"), 'D', 8, 0},
+                  {QStringLiteral("total"), 'N', 12, 0},
+                  {QStringLiteral("available"), 'N', 12, 0}}};
+    for (const QString& c : columns) def.fields.append(FieldDef{c.toLower(), 'N', 10, 0});
+    return def;
+}
+
+void writeRows(Database& db, const QString& table, const QString& emp, const PlanningCalendar& cal,
+               const WeekSpread& w, const QStringList& targetColumns, bool available) {
+    // each spread column goes to the target column of the same code; others are dropped
+    QList<int> at;
+    for (const QString& code : w.codes) at << targetColumns.indexOf(code);
+    QStringList cols{QStringLiteral("emp_code"), QStringLiteral("period"), QStringLiteral("total"), QStringLiteral("available")};
+    const QStringList names = projectColumns(targetColumns);
+    for (const QString& n : names) cols << quoteIdent(n.toLower());
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(db.qualified(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    for (const WeekRow& r : w.rows) {
+        QVariantList v{emp, r.period.toString(Qt::ISODate), r.total,
+                       available ? std::max<qint64>(0, std::llround(cal.normal - double(r.total))) : 0};
+        QList<qint64> out(targetColumns.size(), 0);
+        for (int i = 0; i < at.size(); ++i)
+            if (at.at(i) >= 0) out[at.at(i)] = r.hours.at(i);
+        for (qint64 h : out) v << h;
+        db.exec(sql, v);
+    }
+}
+
+} // namespace
+
+WeekSpread hour_sum(Session& s, const QString& emp) {
+    const PlanningCalendar cal = PlanningCalendar::of(s);
+    const WeekSpread w = spreadAllocations(cal, allocationsOf(s, emp));
+    Database& db = s.db();
+    WriteTransaction tx(db);
+    db.createTable(Role::Temp, spreadDef(QStringLiteral("wk_dets"), w.columns), true);
+    db.createTable(Role::Temp,
+                   TableDef{QStringLiteral("prj_head"),
+                            {{QStringLiteral("prj_code"), 'C', 6, 0}, {QStringLiteral("col_name"), 'C', 12, 0}}},
+                   true);
+    for (int i = 0; i < w.codes.size(); ++i)
+        db.exec(QStringLiteral("INSERT INTO %1 (prj_code, col_name) VALUES (?, ?)").arg(db.qualified(QStringLiteral("prj_head"))),
+                {w.codes.at(i), w.columns.at(i).toLower()});
+    writeRows(db, QStringLiteral("wk_dets"), QString(QLatin1String("")), cal, w, w.codes, false);
+    tx.commit();
+    return w;
+}
+
+bool res_sum(Session& s, const QString& order1) {
+    Database& db = s.db();
+    const QString alloc = db.qualified(QStringLiteral("actstaff"));
+    const PlanningCalendar cal = PlanningCalendar::of(s);
+    // every allocation in one query, grouped by employee in code order
+    QSqlQuery q = db.exec(QStringLiteral("SELECT emp_code, COALESCE(prj_code, ''), COALESCE(emp_hours, 0), emp_from, emp_to "
+                                         "FROM %1 WHERE COALESCE(emp_code, '') <> '' ORDER BY emp_code, _recno").arg(alloc));
+    QStringList staff;
+    QHash<QString, QList<PlannedAllocation>> byEmp;
+    QSet<QString> codes;
+    while (q.next()) {
+        const QString emp = q.value(0).toString();
+        if (!byEmp.contains(emp)) staff << emp;
+        const QString prj = q.value(1).toString();
+        if (!prj.isEmpty()) codes.insert(prj);
+        byEmp[emp].append({prj, q.value(2).toDouble(), QDate::fromString(q.value(3).toString(), Qt::ISODate),
+                           QDate::fromString(q.value(4).toString(), Qt::ISODate)});
+    }
+    if (staff.isEmpty()) return false;
+    QStringList cols(codes.begin(), codes.end());
+    cols.sort();
+    const QStringList names = projectColumns(cols);
+    WriteTransaction tx(db);
+    db.createTable(Role::Temp, spreadDef(QStringLiteral("stafflst"), names), true);
+    db.createTable(Role::Temp,
+                   TableDef{QStringLiteral("prj_head"),
+                            {{QStringLiteral("prj_code"), 'C', 6, 0}, {QStringLiteral("col_name"), 'C', 12, 0}}},
+                   true);
+    for (int i = 0; i < cols.size(); ++i)
+        db.exec(QStringLiteral("INSERT INTO %1 (prj_code, col_name) VALUES (?, ?)").arg(db.qualified(QStringLiteral("prj_head"))),
+                {cols.at(i), names.at(i).toLower()});
+    for (const QString& emp : staff)
+        writeRows(db, QStringLiteral("stafflst"), emp, cal, spreadAllocations(cal, byEmp.value(emp)), cols, true);
+    const bool byEmployee = order1.trimmed().compare(QLatin1String("emp_code"), Qt::CaseInsensitive) == 0;
+    db.exec(QStringLiteral("CREATE INDEX temp.stafflst_order ON stafflst (%1)")
+                .arg(byEmployee ? QStringLiteral("emp_code, period") : QStringLiteral("period, emp_code")));
+    tx.commit();
+    Alias& a = s.openAlias(QStringLiteral("stafflst"));
+    a.setOrderFields(byEmployee ? QStringList{QStringLiteral("emp_code"), QStringLiteral("period")}
+                                : QStringList{QStringLiteral("period"), QStringLiteral("emp_code")});
+    a.goTop();
+    return true;
+}
+
+} // namespace qv
