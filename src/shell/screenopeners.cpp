@@ -1,6 +1,7 @@
 #include "shell/screenopeners.h"
 
 #include "admin/employee.h"
+#include "admin/look_ahd.h"
 #include "admin/quals.h"
 #include "admin/rates.h"
 #include "admin/stages.h"
@@ -142,6 +143,7 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("rates"), [](Session& s, MainWindow* w, const QVariant& page) {
         openRates(s, page.isValid() ? page.toInt() : 1, w);
     });
+    o.add(QStringLiteral("look_ahd"), [](Session& s, MainWindow* w, const QVariant&) { look_ahd(s, w); });
     o.add(QStringLiteral("quals"), [](Session& s, MainWindow* w, const QVariant&) { quals(s, w); });
     o.add(QStringLiteral("stages"), [](Session& s, MainWindow* w, const QVariant&) { stages(s, w); });
 }

@@ -120,3 +120,44 @@ TEST_F(Planning, HourSumWritesWkDetsFromItsOwnQuery) {
 }
 
 } // namespace
+
+#include "admin/look_ahd.h"
+#include "platform/ui/grid.h"
+
+namespace {
+
+TEST_F(Planning, LookAheadShowsTheUsersOwnAllocationsWhateverTheirDates) {
+    sql("INSERT INTO data.employee (emp_code, emp_inits, emp_lname) VALUES ('BB',' B ','Brown')");
+    allocate("BB", "ACME", "P1", 40, 7, 13);
+    sql("INSERT INTO data.actstaff (clt_code, prj_code, emp_code, emp_from, emp_to) VALUES "
+        "('ACME','P2','BB','2001-01-01','2001-01-31'), ('ACME','P2','ADMIN','2030-01-01','2030-01-31')");
+    s->main_user = "BB";
+    s->Administrator = true;
+    s->alias("employee").setFilter(eq("emp_code", "ADMIN"));
+    LookAhead f(*s);
+    EXPECT_EQ(f.windowTitle(), "Staff Availability");
+    EXPECT_EQ(f.nameBox()->text(), "B Brown");
+    EXPECT_TRUE(s->alias("employee").filter().isEmpty());
+    EXPECT_EQ(f.grid()->model()->rowCount(), 2);   // the past one too, not ADMIN's
+    EXPECT_EQ(f.grid()->model()->index(1, 1).data().toString(), "P2");
+    EXPECT_EQ(f.grid()->model()->headerData(0, Qt::Horizontal).toString(), s->vocabTerm(3).trimmed());
+
+    s->main_user = "NONE";
+    LookAhead empty(*s);
+    EXPECT_EQ(empty.grid()->model()->rowCount(), 0);
+}
+
+TEST_F(Planning, ActiveProjectsOfTheCurrentClient) {
+    sql("INSERT INTO data.project (clt_code, prj_code, prj_desc, prj_active) VALUES "
+        "('ACME','PB','Blank',''), ('ACME','PA','Active','A'), ('ACME','PI','Inactive','I'), ('ACME','PC','Closed','C')");
+    sql("UPDATE data.project SET prj_active = 'I' WHERE prj_code IN ('P1','P2')");
+    EXPECT_EQ(s->current_client, "zzzzzz");
+    s->current_client = "ACME";
+    activeProjects(*s);
+    QStringList got;
+    QSqlQuery q = s->db().exec("SELECT prj_code FROM temp.t_proj ORDER BY rowid");
+    while (q.next()) got << q.value(0).toString();
+    EXPECT_EQ(got, (QStringList{"PA", "PB"}));
+}
+
+} // namespace
