@@ -40,6 +40,7 @@ BudgetBehaviour::BudgetBehaviour(Session& s, Budgets& screen, BudgetMode mode)
     txtClient_ = new QLineEdit(summary);
     txtClient_->setObjectName(QStringLiteral("txtClient"));
     txtClient_->setMaxLength(5);
+    txtClient_->setMaximumWidth(txtClient_->fontMetrics().averageCharWidth() * 8 + 12);   // a client code wide
     txtClient_->installEventFilter(this);
     auto* row = new QHBoxLayout;
     row->addWidget(label(QStringLiteral("lblClient"), QStringLiteral("Select Client"), summary));
