@@ -218,3 +218,57 @@ bool res_sum(Session& s, const QString& order1) {
 }
 
 } // namespace qv
+
+#include "platform/ui/grid.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+HourSumForm::HourSumForm(Session& s, const WeekSpread& spread, const QString& emp, const QString& surname,
+                         QWidget* parent)
+    : Dialog(parent) {
+    setObjectName(QStringLiteral("hour_sum"));
+    setWindowTitle(QStringLiteral("Assignments - ") + emp.trimmed() + QLatin1Char(' ') + surname.trimmed());
+    setWindowIcon(QIcon(QDir(s.programFolder).filePath(QStringLiteral("harnwick.ico"))));
+    setModal(true);
+    const PlanningCalendar cal = PlanningCalendar::of(s);
+    weeks_ = std::make_unique<Alias>(s.db(), QStringLiteral("wk_dets"), QStringLiteral("hour_sum"));
+    weeks_->setOrderFields({QStringLiteral("period")});
+    weeks_->goTop();
+    grdWeeks_ = new Grid(s, *weeks_, this);
+    grdWeeks_->setObjectName(QStringLiteral("grdWeeks"));
+    grdWeeks_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdWeeks_->addColumn({QStringLiteral("period"), {}, cal.weekEnding ? QStringLiteral("W/E") : QStringLiteral("W/C"), 0, true});
+    grdWeeks_->addColumn({QStringLiteral("total"), {}, QStringLiteral("Total"), 0, true});
+    for (int i = 0; i < spread.columns.size(); ++i)
+        grdWeeks_->addColumn({spread.columns.at(i).toLower(), {}, spread.codes.at(i), 0, true});
+    const double normal = cal.normal;
+    // an over-allocated week is drawn in red
+    grdWeeks_->setRowColours([normal](const GridRow& r) {
+        return r.value(QStringLiteral("total")).toDouble() > normal ? RowColours{Qt::red, {}} : RowColours{};
+    });
+    QPushButton* close = button(QStringLiteral("cmdClose"), QStringLiteral("Close"), this);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    setDefaultButton(close);
+    setCancelButton(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grdWeeks_, 1);
+    layout->addLayout(buttonRow({close}));
+    resize(560, 380);
+}
+
+HourSumForm::~HourSumForm() = default;
+
+void showHourSum(Session& s, QWidget* parent) {
+    const Alias& staff = s.alias(QStringLiteral("employee"));
+    const QString emp = staff.text(QStringLiteral("emp_code"));
+    const WeekSpread w = hour_sum(s, emp);
+    HourSumForm form(s, w, emp, staff.text(QStringLiteral("emp_lname")), parent);
+    s.ui().execDialog(form);
+}
+
+} // namespace qv

@@ -59,3 +59,33 @@ WeekSpread hour_sum(Session& s, const QString& emp);
 bool res_sum(Session& s, const QString& order1);
 
 } // namespace qv
+
+#include "platform/ui/forms.h"
+
+#include <memory>
+
+namespace qv {
+
+class Alias;
+class Grid;
+
+// The summary of hours "Assignments - " code and surname over wk_dets: W/C or W/E,
+// Total, the project columns headed by their codes, rows above cfg_normal in red,
+// "Close" on Enter and Esc.
+class HourSumForm : public Dialog {
+    Q_OBJECT
+public:
+    HourSumForm(Session& s, const WeekSpread& spread, const QString& emp, const QString& surname,
+                QWidget* parent = nullptr);
+    ~HourSumForm() override;
+    Grid* grid() const { return grdWeeks_; }
+
+private:
+    std::unique_ptr<Alias> weeks_;
+    Grid* grdWeeks_ = nullptr;
+};
+
+// Interactive mode: the spread of the employee row current in employee, then the summary.
+void showHourSum(Session& s, QWidget* parent = nullptr);
+
+} // namespace qv

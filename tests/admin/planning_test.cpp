@@ -5,6 +5,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QColor>
 
 using namespace qv;
 
@@ -158,6 +159,30 @@ TEST_F(Planning, ActiveProjectsOfTheCurrentClient) {
     QSqlQuery q = s->db().exec("SELECT prj_code FROM temp.t_proj ORDER BY rowid");
     while (q.next()) got << q.value(0).toString();
     EXPECT_EQ(got, (QStringList{"PA", "PB"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Planning, SummaryShowsOverAllocatedWeeksInRed) {
+    allocate("BB", "ACME", "P1", 40, 7, 13);   // 24 and 16 against 20 standard hours
+    allocate("BB", "ACME", "P2", 4, 14, 14);   // 16 + 4 = 20: at the standard, not above
+    const WeekSpread w = hour_sum(*s, "BB");
+    HourSumForm f(*s, w, "BB  ", "Brown ");
+    EXPECT_EQ(f.windowTitle(), "Assignments - BB Brown");
+    QAbstractItemModel* m = f.grid()->model();
+    EXPECT_EQ(m->headerData(0, Qt::Horizontal).toString(), "W/E");
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), "Total");
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), "P1");
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->index(1, 1).data().toInt(), 24);
+    EXPECT_EQ(m->index(1, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(m->index(2, 1).data().toInt(), 20);
+    EXPECT_FALSE(m->index(2, 0).data(Qt::ForegroundRole).isValid());
+    s->alias("config").replace("cfg_style", QStringLiteral("Week Commencing"));
+    HourSumForm wc(*s, w, "BB", "Brown");
+    EXPECT_EQ(wc.grid()->model()->headerData(0, Qt::Horizontal).toString(), "W/C");
 }
 
 } // namespace
