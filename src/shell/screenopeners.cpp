@@ -13,6 +13,7 @@
 #include "data/reindex.h"
 #include "data/syslock.h"
 #include "data/usagelog.h"
+#include "invoicing/hw_inv.h"
 #include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
@@ -146,6 +147,9 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("look_ahd"), [](Session& s, MainWindow* w, const QVariant&) { look_ahd(s, w); });
     o.add(QStringLiteral("quals"), [](Session& s, MainWindow* w, const QVariant&) { quals(s, w); });
     o.add(QStringLiteral("stages"), [](Session& s, MainWindow* w, const QVariant&) { stages(s, w); });
+
+    // Invoicing
+    o.add(QStringLiteral("qvl_inv"), [](Session& s, MainWindow* w, const QVariant&) { qvl_inv(s, w); });
 }
 
 } // namespace qv

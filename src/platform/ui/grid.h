@@ -73,6 +73,11 @@ public:
 
     void addColumn(GridColumn c);
     const GridColumn& column(int c) const { return columns_.at(std::size_t(c)); }
+    // A header that follows the rows shown (a quantity column's "Days" or "Hours").
+    void setColumnHeader(int c, const QString& header) {
+        columns_.at(std::size_t(c)).header = header;
+        Q_EMIT headerDataChanged(Qt::Horizontal, c, c);
+    }
     int columnCountOf() const { return int(columns_.size()); }
     void setRowColours(std::function<RowColours(const GridRow&)> fn) { colours_ = std::move(fn); }
 
