@@ -163,10 +163,30 @@ void InvoicePrep::UpdateFiles() {
         if (s_.hasAlias(QLatin1String(a))) s_.closeAlias(QLatin1String(a));
     downloaded_ = false;
     use_ = std::make_unique<InvoiceFilesUse>(s_, UseMode::Exclusive);
-    registerInvoiceFunctions(s_);
+    gather();
+    {
+        // the copies are work tables of this session: no shared file is written
+        WriteTransaction tx(db);
+        buildWorkTables();
+        tx.commit();
+    }
 
+    ui.waitWindow(QStringLiteral("Updating client details ...."));
+    buildCltList();
+    Alias& clt = s_.openAlias(QStringLiteral("clt_list"));
+    clt.goTop();
+    for (const char* name : {"inv_time", "inv_expn"}) {
+        Alias& a = s_.openAlias(QLatin1String(name));
+        a.setOrderFields({QStringLiteral("clt_code"), QStringLiteral("prj_code")});
+    }
+    followCurrent();
+}
+
+void InvoicePrep::gather() {
+    Database& db = s_.db();
+    registerInvoiceFunctions(s_);
     WriteTransaction tx(db);
-    use_->check();
+    if (use_) use_->check();
     buildLookups(db);
     // Time lines: new lines join inv_sec pending and untagged; every untransferred line
     // read is marked, the ones whose values do not fit stay unmarked.
@@ -199,18 +219,7 @@ void InvoicePrep::UpdateFiles() {
                            "AS mgr FROM data.inv_sec s LEFT JOIN temp.inv_proj p ON p.clt_code = s.clt_code AND "
                            "p.prj_code = s.prj_code WHERE s.wip_chrgd = 0) m WHERE inv_sec._recno = m.rn AND "
                            "inv_sec.proj_mgr <> m.mgr"));
-    buildWorkTables();
     tx.commit();
-
-    ui.waitWindow(QStringLiteral("Updating client details ...."));
-    buildCltList();
-    Alias& clt = s_.openAlias(QStringLiteral("clt_list"));
-    clt.goTop();
-    for (const char* name : {"inv_time", "inv_expn"}) {
-        Alias& a = s_.openAlias(QLatin1String(name));
-        a.setOrderFields({QStringLiteral("clt_code"), QStringLiteral("prj_code")});
-    }
-    followCurrent();
 }
 
 void InvoicePrep::buildWorkTables() {

@@ -43,6 +43,10 @@ public:
     // Opening: exclusive use of both invoice files (under err_fix), the gathering and
     // the work tables; clt_list on its first row, the views on its client and project.
     void UpdateFiles();
+    // Its one transaction over the shared files: new lines appended to inv_sec, the
+    // sheet lines read marked, the pending lines' VAT, descriptions and managers.
+    // Checks the use of the invoice files when one is held.
+    void gather();
     // The lines the last gathering left out, and the message naming them.
     const QList<UnfitLine>& unfit() const { return unfit_; }
     QString unfitMessage() const;
