@@ -1,6 +1,7 @@
 #include "invoicing/hw_inv.h"
 
 #include "data/opendata.h"
+#include "invoicing/pre_bill.h"
 #include "platform/session.h"
 #include "platform/ui/grid.h"
 #include "screens/nav_btn.h"
@@ -8,6 +9,9 @@
 #include <QDir>
 #include <QDoubleValidator>
 #include <QEvent>
+#include <QHash>
+
+#include <algorithm>
 #include <QShowEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -90,11 +94,16 @@ HwInvForm::HwInvForm(Session& s, InvoicePrep& prep, QWidget* parent) : Dialog(pa
 
     grdTime_ = new Grid(s, prep_.invTime(), this);
     grdTime_->setObjectName(QStringLiteral("grdTime"));
+    // widths that keep every column of both grids in view
+    static const QHash<QString, int> widths{{"dep_code", 44},  {"emp_inits", 44}, {"emp_lname", 110},
+                                            {"act_code", 64},  {"act_desc", 180}, {"per_end", 80},
+                                            {"tim_tot", 56},   {"charge", 72},    {"wip_vat", 64}};
     const auto col = [](const char* field, const char* header, bool ro = true) {
         GridColumn c;
         c.field = QLatin1String(field);
         c.header = QLatin1String(header);
         c.readOnly = ro;
+        c.width = widths.value(c.field);
         return c;
     };
     for (const GridColumn& c : {col("dep_code", "Dept"), col("emp_inits", "Emp"), col("emp_lname", "Name"),
@@ -160,7 +169,6 @@ HwInvForm::HwInvForm(Session& s, InvoicePrep& prep, QWidget* parent) : Dialog(pa
     optCurrent_->setEnabled(false);
     cmdExit_ = button(QStringLiteral("cmdExit"), QStringLiteral("E&xit"), this);
     for (QPushButton* b : {cmdList_, cmdPreBill_, cmdExit_}) b->setAutoDefault(false);
-    cmdPreBill_->setEnabled(false);   // the pre-billing report enables it
 
     auto* figures = new QGridLayout;
     figures->addWidget(label(QStringLiteral("lblSuggested"), QStringLiteral("Suggested Invoice Total"), this), 0, 0);
@@ -202,7 +210,7 @@ HwInvForm::HwInvForm(Session& s, InvoicePrep& prep, QWidget* parent) : Dialog(pa
     onSignal(optCurrent_, &QRadioButton::clicked, s.errors(),
              [this](bool) { choosePreBilling(QStringLiteral("One")); }, Module);
 
-    resize(980, 640);
+    resize(parent ? std::min(900, parent->width()) : 900, parent ? std::min(600, parent->height()) : 600);
     recalc();
 }
 
@@ -272,7 +280,7 @@ void HwInvForm::tagAll(Grid* g, bool on) {
     Alias& a = g->alias();
     if (!prep_.hasCurrent()) return;
     Database& db = s_.db();
-    WriteTransaction tx(db);
+    WriteTransaction tx(db, Role::Temp);
     db.exec(QStringLiteral("UPDATE %1 SET wip_tagged = ? WHERE clt_code = ? AND prj_code = ?")
                 .arg(db.qualified(a.table())),
             {on ? QStringLiteral("+") : QString(QLatin1String("")),
@@ -286,7 +294,7 @@ void HwInvForm::invert(Grid* g) {
     if (!prep_.hasCurrent()) return;
     const qint64 at = a.recno();
     Database& db = s_.db();
-    WriteTransaction tx(db);
+    WriteTransaction tx(db, Role::Temp);
     db.exec(QStringLiteral("UPDATE %1 SET wip_tagged = CASE WHEN wip_tagged = '+' THEN '' ELSE '+' END "
                            "WHERE clt_code = ? AND prj_code = ?")
                 .arg(db.qualified(a.table())),
@@ -307,7 +315,7 @@ void HwInvForm::openPickList() {
 
 void HwInvForm::choosePreBilling(const QString& which) {
     readRequired();
-    if (preBilling) preBilling(s_, *this, which);
+    pre_bill(s_, which);
     optAll_->setEnabled(false);
     optCurrent_->setEnabled(false);
     grdTime_->setFocus();

@@ -52,9 +52,6 @@ public:
     void openPickList();
     void exitScreen();
 
-    // Pre-billing ("All" or "One"); set by the pre-billing report when it is built.
-    std::function<void(Session&, HwInvForm&, const QString&)> preBilling;
-
     void done(int r) override;
 
 protected:

@@ -166,7 +166,7 @@ void InvoicePrep::UpdateFiles() {
     gather();
     {
         // the copies are work tables of this session: no shared file is written
-        WriteTransaction tx(db);
+        WriteTransaction tx(db, Role::Temp);
         buildWorkTables();
         tx.commit();
     }
@@ -254,7 +254,7 @@ void InvoicePrep::buildCltList() {
                         {QStringLiteral("amt"), 'N', 10, 2},
                         {QStringLiteral("vat"), 'N', 10, 2}}};
     db.createTable(Role::Temp, def, true);
-    WriteTransaction tx(db);
+    WriteTransaction tx(db, Role::Temp);
     db.exec(QStringLiteral(
         "INSERT INTO temp.clt_list (clt_code, clt_name, prj_code, prj_desc, grp_inv, proj_mgr, pm_name, po_num, "
         "opchanged, amt, vat) "

@@ -14,6 +14,8 @@
 #include "data/syslock.h"
 #include "data/usagelog.h"
 #include "invoicing/hw_inv.h"
+#include "invoicing/inv_prnt.h"
+#include "invoicing/pre_bill.h"
 #include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
@@ -150,6 +152,8 @@ void registerScreenOpeners(ScreenOpeners& o) {
 
     // Invoicing
     o.add(QStringLiteral("qvl_inv"), [](Session& s, MainWindow* w, const QVariant&) { qvl_inv(s, w); });
+    o.add(QStringLiteral("inv_prnt"), [](Session& s, MainWindow* w, const QVariant&) { inv_prnt(s, w); });
+    o.add(QStringLiteral("inv_list"), [](Session& s, MainWindow*, const QVariant&) { inv_list(s); });
 }
 
 } // namespace qv

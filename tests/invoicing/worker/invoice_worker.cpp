@@ -2,8 +2,10 @@
 // programs at once.
 //   invoice_worker open <program folder>     gather, report "ready", then wait to be killed
 //   invoice_worker gather <program folder>   gather and close; exit 0, or 4 when refused
+//   invoice_worker number <program folder> <tag>  add 20 headers, numbering after each
 //   invoice_worker book <program folder> <n>  book n chargeable time lines, one transaction each
 #include "data/opendata.h"
+#include "invoicing/invoices.h"
 #include "invoicing/qvl_inv.h"
 #include "platform/session.h"
 #include "support/silentui.h"
@@ -37,6 +39,20 @@ int main(int argc, char** argv) {
         OpenFile(s, InvPri);
         OpenFile(s, InvSec);
         OpenInvoice(s);
+        if (args.at(1) == QLatin1String("number")) {
+            for (int i = 0; i < 20; ++i) {
+                const QString clt = args.value(3) + QString::number(i);
+                {
+                    WriteTransaction tx(s.db());
+                    s.db().exec(QStringLiteral("INSERT INTO data.inv_pri (clt_code, prj_code, amt) VALUES (?, 'P1', 10)"), {clt});
+                    s.db().exec(QStringLiteral("INSERT INTO data.inv_sec (clt_code, prj_code, wip_type, wip_tagged, charge) "
+                                               "VALUES (?, 'P1', 'T', '+', 10)"), {clt});
+                    tx.commit();
+                }
+                numberInvoices(s, InvoiceWhich::All);
+            }
+            return 0;
+        }
         InvoicePrep prep(s);
         prep.UpdateFiles();
         if (args.at(1) == QLatin1String("open")) {
