@@ -197,16 +197,19 @@ void BM_OpenAndClose(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         std::atomic<qint64> waited{-1};
+        // another session writing one line through the store, as a timesheet does
         std::thread writer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            sqlite3* h = nullptr;
-            sqlite3_open(dataFile().toUtf8().constData(), &h);
-            sqlite3_busy_timeout(h, 60000);
+            Database other;
+            other.openProgram(folder());
+            other.attachData(folder() + QStringLiteral("/DATA"));
             QElapsedTimer w;
             w.start();
-            exec(h, "INSERT INTO time_sec (emp_code, tim_wedate, tim_ccode) VALUES ('ZZ', '2030-01-01', 'N')");
+            WriteTransaction tx(other);
+            other.exec(QStringLiteral("INSERT INTO data.time_sec (emp_code, tim_wedate, tim_ccode) VALUES "
+                                      "('ZZ', '2030-01-01', 'N')"));
+            tx.commit();
             waited = w.elapsed();
-            sqlite3_close(h);
         });
         InvoicePrep prep(s);
         prep.UpdateFiles();
@@ -216,7 +219,9 @@ void BM_OpenAndClose(benchmark::State& state) {
         writer.join();
         wait += double(waited.load());
         state.PauseTiming();
+        WriteTransaction tidy(s.db());
         s.db().exec(QStringLiteral("DELETE FROM data.time_sec WHERE emp_code = 'ZZ'"));
+        tidy.commit();
         state.ResumeTiming();
     }
     const double n = double(state.iterations());
