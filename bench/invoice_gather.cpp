@@ -7,7 +7,7 @@
 #include "data/programfolder.h"
 #include "invoicing/qvl_inv.h"
 #include "platform/session.h"
-#include "support/silentui.h"
+#include "benchsupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,7 +60,7 @@ void fill(Database& db) {
 }
 
 Session& session() {
-    static test::SilentUi ui;
+    static bench::SilentUi ui;
     static std::unique_ptr<Session> s = [] {
         const QString dir = folder();
         bool ready = false;

@@ -1,5 +1,5 @@
 #pragma once
-// A Ui for programs without a user (benchmarks, the multi-process tests' workers):
+// A Ui for programs without a user (the multi-process tests' workers):
 // every question is answered Yes, every message OK, every dialog cancelled.
 #include "platform/ui/ui.h"
 
