@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -42,6 +43,24 @@ struct GridFixture : test::UiFixture {
         QTest::keyClicks(editor(), text);
     }
 };
+
+TEST_F(GridFixture, ColumnsFitTheirHeadingAndValuesAndTheGridAsksForThemAll) {
+    addRows(2);
+    grid = new Grid(session, *staff, &form);
+    const int code = grid->addColumn({"emp_code", {}, "Customer Reference"});   // a heading wider than its field
+    const int name = grid->addColumn({"emp_name", {}, "N"});                    // a field wider than its heading
+    layout->addWidget(grid);
+    showForm();
+    const QFontMetrics hf(grid->horizontalHeader()->font());
+    EXPECT_GT(grid->columnWidth(code), hf.horizontalAdvance("Customer Reference"));
+    EXPECT_GT(grid->columnWidth(name), grid->fontMetrics().averageCharWidth() * 20);
+    // the grid's wish holds every column, so a screen opens with all of them in view
+    EXPECT_GE(grid->sizeHint().width(), grid->columnWidth(code) + grid->columnWidth(name));
+    // a removed column narrows it by its width
+    const int wide = grid->sizeHint().width(), nameWidth = grid->columnWidth(name);
+    grid->setColumnHidden(name, true);
+    EXPECT_EQ(grid->sizeHint().width(), wide - nameWidth);
+}
 
 TEST_F(GridFixture, ACellEnteredByTheKeyboardTakesTypingInPlaceOfItsValue) {
     make(2);

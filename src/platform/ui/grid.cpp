@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -163,6 +164,8 @@ bool AliasModel::setData(const QModelIndex& index, const QVariant& value, int ro
         if (sameValue(alias_.value(f->name), v, *f, session_.dates)) return;
         alias_.replace(f->name, v);
         written = true;
+        const GridColumn& c = columns_.at(std::size_t(index.column()));
+        if (c.left) c.left(alias_.value(f->name));
         if (alias_.orderFields().contains(f->name, Qt::CaseInsensitive)) resorted_ = alias_.recno();
     }, f->name);
     if (!written) return false;
@@ -199,12 +202,16 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     const FieldDef* f = grid_.gridModel().fieldOf(index.column());
     if (!f) return nullptr;
     const GridColumn& col = grid_.gridModel().column(index.column());
-    if (!col.choices.isEmpty()) {
+    if (!col.steps.isEmpty()) return nullptr;   // stepped by Space or a click, never typed
+    if (!col.choices.isEmpty() || col.listRows) {
         auto* box = new QComboBox(parent);
         box->setObjectName(QStringLiteral("Combo1"));
         box->setEditable(false);
-        for (const auto& [code, shown] : col.choices) box->addItem(shown, code);
+        QList<std::pair<QString, QString>> entries = col.choices;
+        if (col.listRows) runGuarded(grid_.session_.errors(), [&] { entries = col.listRows(); }, f->name);
+        for (const auto& [code, shown] : entries) box->addItem(shown, code);
         grid_.otherEditor_ = box;
+        grid_.editor_ = nullptr;
         return box;
     }
     if (col.spin) {
@@ -214,6 +221,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         box->setRange(col.spinMin, col.spinMax);
         box->setSingleStep(col.spinStep);
         grid_.otherEditor_ = box;
+        grid_.editor_ = nullptr;
         return box;
     }
     auto* e = new QLineEdit(parent);
@@ -223,18 +231,21 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (f->type == 'N') e->setAlignment(Qt::AlignRight);
     e->setProperty(FreshEditor, true);
     grid_.editor_ = e;
+    grid_.otherEditor_ = nullptr;
     return e;
 }
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     // rows read again (another session wrote) leave what is being typed alone
-    const GridColumn& col = grid_.gridModel().column(index.column());
     const QString code = index.data(Qt::EditRole).toString().trimmed();
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        // set when the cell opens; a refresh leaves the entry being chosen alone
+        if (box->property(FreshEditor).isValid()) return;
         int at = -1;
-        for (int i = 0; i < col.choices.size(); ++i)
-            if (col.choices.at(i).first.trimmed() == code) at = i;
+        for (int i = 0; i < box->count() && at < 0; ++i)
+            if (box->itemData(i).toString().trimmed() == code) at = i;
         box->setCurrentIndex(at);
+        box->setProperty(FreshEditor, false);
         return;
     }
     if (auto* box = qobject_cast<QSpinBox*>(editor)) {
@@ -253,10 +264,19 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (auto* e = qobject_cast<QLineEdit*>(editor)) model->setData(index, e->text(), Qt::EditRole);
-    // a drop-down writes its entry's code, and nothing while no entry is chosen
-    if (auto* box = qobject_cast<QComboBox*>(editor); box && box->currentIndex() >= 0)
-        model->setData(index, box->currentData(), Qt::EditRole);
     if (auto* box = qobject_cast<QSpinBox*>(editor)) model->setData(index, box->value(), Qt::EditRole);
+    // a drop-down writes its entry's code, and nothing while no entry is chosen
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        const int entry = box->currentIndex();
+        if (entry < 0) return;
+        model->setData(index, box->itemData(entry).toString(), Qt::EditRole);
+        const GridColumn& col = grid_.gridModel().column(index.column());
+        if (!col.chosen) return;
+        runGuarded(grid_.session_.errors(), [&] {
+            if (grid_.gridModel().moveTo(index.row())) col.chosen(entry);
+        }, col.field);
+        grid_.gridModel().refresh(false);
+    }
 }
 
 bool GridDelegate::eventFilter(QObject* o, QEvent* e) {
@@ -373,6 +393,18 @@ int Grid::addColumn(GridColumn c) {
     return n;
 }
 
+QSize Grid::sizeHint() const {
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    if (verticalHeader()->isVisible()) width += verticalHeader()->sizeHint().width();
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!isColumnHidden(c)) width += columnWidth(c);
+    const int rows = 12;
+    int height = 2 * frameWidth() + horizontalScrollBar()->sizeHint().height() +
+                 verticalHeader()->defaultSectionSize() * rows;
+    if (horizontalHeader()->isVisible()) height += horizontalHeader()->sizeHint().height();
+    return {width, height};
+}
+
 void Grid::syncToAlias() {
     const int row = model_->currentRow();
     if (row < 0) return;
@@ -449,6 +481,10 @@ bool Grid::checkCell() {
 }
 
 bool Grid::leaveCell() {
+    if (otherEditor_ && otherEditor_->isVisible()) {
+        commitData(otherEditor_);
+        return true;
+    }
     if (!editor_ || !editor_->isVisible()) return true;
     if (!checkCell()) return false;
     commitData(editor_);
@@ -510,16 +546,32 @@ void Grid::showContextMenu(const QModelIndex& index, const QPoint& globalPos) {
     });
 }
 
+bool Grid::stepChoice(const QModelIndex& index) {
+    if (!index.isValid()) return false;
+    const QStringList& steps = model_->column(index.column()).steps;
+    if (steps.isEmpty() || !(model_->flags(index) & Qt::ItemIsEditable)) return false;
+    const int at = int(steps.indexOf(index.data(Qt::EditRole).toString().trimmed()));
+    model_->setData(index, steps.at((at + 1) % int(steps.size())), Qt::EditRole);
+    return true;
+}
+
 void Grid::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_F2 && e->modifiers() == Qt::NoModifier) {
         runLookup(currentIndex());
         return;
     }
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && stepChoice(currentIndex())) return;
     QTableView::keyPressEvent(e);
 }
 
 void Grid::mousePressEvent(QMouseEvent* e) {
     if (refusing_) {
+        e->accept();
+        return;
+    }
+    // a click on the current stepped cell steps it
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && at.isValid() && at == currentIndex() && stepChoice(at)) {
         e->accept();
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
@@ -53,11 +54,20 @@ struct GridColumn {
     bool tick = false;
     // The status-bar text while the cursor is in the column.
     QString status = {};
-    // A drop-down cell: only these entries (the code written, the text shown in the list).
+    // A drop-down cell: only these entries (the code written, the text shown in the
+    // list), or the entries read as the cell opens (listRows). After the write, chosen
+    // gets the entry's place in the list (also when the code was the same: two rows
+    // may share a code).
     QList<std::pair<QString, QString>> choices = {};
+    std::function<QList<std::pair<QString, QString>>()> listRows = {};
+    std::function<void(int entry)> chosen = {};
     // A spin cell over whole numbers: a typed value outside the range is refused.
     bool spin = false;
     int spinMin = 0, spinMax = 0, spinStep = 1;
+    // A stepped cell: Space or a click on the current cell steps to the next value.
+    QStringList steps = {};
+    // After the cell's value was written, with the alias on its row.
+    std::function<void(const QVariant& written)> left = {};
 };
 
 struct RowColours {
@@ -158,6 +168,10 @@ public:
     // The editor open on the current cell, null when none.
     QWidget* cellEditor() const { return editor_ ? static_cast<QWidget*>(editor_) : otherEditor_.data(); }
 
+    // As wide as its shown columns and as tall as a dozen rows: a screen opens with
+    // every column in view where the workspace allows, and the grid grows with it.
+    QSize sizeHint() const override;
+
     bool canEdit(EditFunction f) const override;
     void editFunction(EditFunction f) override;
 
@@ -192,6 +206,8 @@ private:
     bool leaving_ = false;       // a checked leave is under way: its focus change is not checked again
     QPointer<QLineEdit> editor_;
     QPointer<QWidget> otherEditor_;   // the open drop-down or spin box
+    // Steps a stepped cell to its next value; false when the column has no steps.
+    bool stepChoice(const QModelIndex& index);
 };
 
 class GridDelegate : public QStyledItemDelegate {
