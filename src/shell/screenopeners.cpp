@@ -22,6 +22,7 @@
 #include "platform/ui/menu.h"
 #include "reports/rep_futil.h"
 #include "reports/reports.h"
+#include "sheets/de_time.h"
 #include "sheets/expenses.h"
 #include "sheets/postthem.h"
 #include "sheets/timeshts.h"
@@ -102,6 +103,12 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("postthem"), [](Session& s, MainWindow* w, const QVariant&) {
         if (!w) return;
         if (frmAuthorise* form = postthem(s, *w)) connectHelp(s, form);
+    });
+    o.add(QStringLiteral("de_time"), [](Session& s, MainWindow* w, const QVariant&) {
+        if (!w) return;
+        const bool wasOpen = w->screen(QStringLiteral("de_time")) != nullptr;
+        DeTime* form = de_time(s, *w);
+        if (form && !wasOpen) connectHelp(s, form);
     });
     o.add(QStringLiteral("expenses"), [](Session& s, MainWindow* w, const QVariant&) {
         if (!w) return;

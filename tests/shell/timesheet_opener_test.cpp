@@ -2,6 +2,8 @@
 #include "platform/desktop/helpviewer.h"
 #include "sheets/timeshts.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -38,8 +40,35 @@ TEST_F(TimesheetFromTheMenu, FileTimesheetsOpensOneWeeklySheetWithItsHelp) {
     help->close();
     form->close();
 
+    // closed and opened again thrice: no sub-window is left behind
+    for (int n = 0; n < 3; ++n) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(win.workspace()->subWindowList().isEmpty()) << n;
+        ASSERT_TRUE(bars().choose(popup::File, 1));
+        ASSERT_EQ(win.workspace()->subWindowList().size(), 1) << n;
+        win.screen(QStringLiteral("frmTimesheet"))->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(win.workspace()->subWindowList().isEmpty());
+
+    // with time_type the same bar opens the daily timesheet, with the same help
     s->alias(QStringLiteral("config")).replace(QStringLiteral("time_type"), true);
-    EXPECT_FALSE(bars().isEnabled(popup::File, 1));   // the daily timesheet is another screen
+    ASSERT_TRUE(bars().choose(popup::File, 1));
+    QWidget* daily = win.screen(QStringLiteral("de_time"));
+    ASSERT_NE(daily, nullptr);
+    EXPECT_EQ(daily->windowTitle(), QStringLiteral("Daily Timesheet"));
+    daily->findChild<QPushButton*>(QStringLiteral("cmdHelp"))->click();
+    help = win.findChild<HelpViewer*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->currentFile(), QStringLiteral("entering-timesheets.html"));
+    EXPECT_FALSE(daily->isHidden());   // the help does not take the screen away
+    help->close();
+    daily->findChild<QPushButton*>(QStringLiteral("cmdExit"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(win.workspace()->subWindowList().isEmpty());
 }
 
 } // namespace
