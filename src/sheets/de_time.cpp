@@ -7,6 +7,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/mainwindow.h"
+#include "sheets/prntopts.h"
 #include "sheets/timesheet_rules.h"
 
 #include <QCloseEvent>
@@ -81,7 +82,6 @@ DeTime::DeTime(Session& s, QWidget* parent) : QWidget(parent), s_(s) {
     cmdDelete = button(QStringLiteral("cmdDelete"), QStringLiteral("&Delete Row"), this);
     cmdPostIt = button(QStringLiteral("cmdPostIt"), authoriseCaption(s_, AuthoriseTerm::Authorise), this);
     cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("&Print"), this);
-    cmdPrint->setEnabled(false);   // the printing options are not there yet
     cmdHelp = button(QStringLiteral("cmdHelp"), QStringLiteral("&Help"), this);
     cmdExit = button(QStringLiteral("cmdExit"), QStringLiteral("Save && E&xit"), this);
 
@@ -90,6 +90,10 @@ DeTime::DeTime(Session& s, QWidget* parent) : QWidget(parent), s_(s) {
     onSignal(cmdDelete, &QPushButton::clicked, e, [this](bool) { deleteRow(); }, Module);
     onSignal(cmdPostIt, &QPushButton::clicked, e, [this](bool) { authoriseClicked(); }, Module);
     onSignal(cmdExit, &QPushButton::clicked, e, [this](bool) { close(); }, Module);
+    onSignal(cmdPrint, &QPushButton::clicked, e, [this](bool) {
+        if (!grdTimesheets->leaveCell()) return;
+        printTimesheets(s_, employee_, period_, this);
+    }, Module);
     connect(cmdHelp, &QPushButton::clicked, this, [this] { Q_EMIT helpRequested(QString::fromLatin1(HelpTopic)); });
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this, this,
                              [this] { Q_EMIT helpRequested(QString::fromLatin1(HelpTopic)); });

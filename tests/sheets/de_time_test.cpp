@@ -6,8 +6,10 @@
 #include "sheetfixture.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTest>
 
@@ -321,3 +323,17 @@ TEST_F(DailyScreen, NoPeriodNoScreen) {
 }
 
 } // namespace
+
+TEST_F(DailyScreen, PrintOpensThePrintingOptionsForTheSheetShown) {
+    open();
+    ASSERT_TRUE(child("cmdPrint")->isEnabled());
+    QString title, second;
+    ui.expectDialog([&](QDialog& d) {
+        title = d.windowTitle();
+        second = d.findChild<QRadioButton*>(QStringLiteral("Option2"))->text();
+        return int(QDialog::Rejected);
+    });
+    child("cmdPrint")->click();
+    EXPECT_EQ(title, "Printing Options");
+    EXPECT_EQ(second, "All Timesheets For Bloggs");
+}
