@@ -2,25 +2,14 @@
 // What the benchmarks share: a Ui that answers every question Yes and shows nothing,
 // and reading every cell a grid shows, as painting it would.
 #include "platform/ui/grid.h"
-#include "platform/ui/ui.h"
+#include "support/silentui.h"
 
 #include <benchmark/benchmark.h>
 
 namespace qv::bench {
 
-class SilentUi : public Ui {
-public:
-    Button messageBox(const QString&, Buttons b, Icon, Button, const QString&) override {
-        return b == Buttons::YesNo || b == Buttons::YesNoCancel ? Button::Yes : Button::Ok;
-    }
-    void waitWindow(const QString&) override {}
-    void clearWait() override {}
-    QString getDir(const QString&, const QString&) override { return {}; }
-    QString getFile(const QString&, const QString&, const QString&) override { return {}; }
-    QString putFile(const QString&, const QString&, const QString&) override { return {}; }
-    bool printDialog(QPrinter&) override { return false; }
-    int execDialog(QDialog&) override { return 0; }
-};
+// The multi-process tests' workers answer the same way.
+using SilentUi = test::SilentUi;
 
 // A read-only grid over the alias with a column per field, kept for the program's life.
 inline Grid& fieldGrid(Session& s, Alias& alias, std::initializer_list<const char*> fields) {
