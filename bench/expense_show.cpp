@@ -62,24 +62,9 @@ Session& session() {
     static SilentUi ui;
     static std::unique_ptr<Session> s = [] {
         const QString dir = folder();
-        bool ready = false;
-        if (QFileInfo::exists(dir + QStringLiteral("/program.db"))) {
-            Database probe;
-            probe.openProgram(dir);
-            probe.attachData(dir + QStringLiteral("/DATA"));
-            ready = probe.scalar(QStringLiteral("SELECT COUNT(*) FROM data.expn_sec")).toLongLong() ==
-                    qint64(Staff) * Months * LinesPerSheet;
-            probe.close();
-        }
-        if (!ready) {
-            QDir(dir).removeRecursively();
-            makeProgramFolder(dir);
-            Database db;
-            db.openProgram(dir);
-            db.attachData(dir + QStringLiteral("/DATA"));
-            fill(db);
-            db.close();
-        }
+        bench::keepFilledFolder(dir, [&](Database& probe) {
+            return probe.scalar(QStringLiteral("SELECT COUNT(*) FROM data.expn_sec")).toLongLong() == qint64(Staff) * Months * LinesPerSheet;
+        }, fill);
         auto session = std::make_unique<Session>(ui);
         session->programFolder = dir;
         opendata(*session);   // builds the indexes on a first run

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
+
+#include "benchsupport.h"
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -90,23 +92,9 @@ Session& session() {
     static std::unique_ptr<Session> s = [] {
         const QString dir = folder();
         const qint64 want = qint64(Staff) * weeks() * LinesPerSheet;
-        bool ready = false;
-        if (QFileInfo::exists(dir + QStringLiteral("/program.db"))) {
-            Database probe;
-            probe.openProgram(dir);
-            probe.attachData(dir + QStringLiteral("/DATA"));
-            ready = probe.scalar(QStringLiteral("SELECT COUNT(*) FROM data.time_sec")).toLongLong() == want;
-            probe.close();
-        }
-        if (!ready) {
-            QDir(dir).removeRecursively();
-            makeProgramFolder(dir);
-            Database db;
-            db.openProgram(dir);
-            db.attachData(dir + QStringLiteral("/DATA"));
-            fill(db);
-            db.close();
-        }
+        bench::keepFilledFolder(dir, [&](Database& probe) {
+            return probe.scalar(QStringLiteral("SELECT COUNT(*) FROM data.time_sec")).toLongLong() == want;
+        }, fill);
         auto session = std::make_unique<Session>(ui);
         session->programFolder = dir;
         opendata(*session);
