@@ -7,11 +7,13 @@
 #include "platform/report/preview.h"
 #include "platform/report/sessionreport.h"
 #include "platform/session.h"
+#include "admin/hour_sum.h"
 #include "reports/catalogue.h"
 #include "reports/missing.h"
 #include "reports/time_sum.h"
 
 #include <QHash>
+#include <QSqlQuery>
 #include <memory>
 #include <vector>
 
@@ -196,7 +198,7 @@ void ReportEngine::run(const QString& device) {
     Alias* drive = nullptr;
     QList<Alias*> passes;
     QStringList sortKey;
-    Predicate where;
+    QHash<QString, QString> headings;   // repeated columns headed by their codes
     switch (kind.data) {
     case DataKind::External: break;
     case DataKind::Clients: {
@@ -221,10 +223,17 @@ void ReportEngine::run(const QString& device) {
         break;
     }
     case DataKind::ResDet: {
-        if (!db.tableExists(Role::Temp, QStringLiteral("stafflst"))) break;
+        // every allocated employee's weeks; nobody allocated builds nothing
+        const QString order1 = def.order.value(0);
+        if (!res_sum(s, order1)) break;
         Alias& staff = run.own(QStringLiteral("stafflst"), QStringLiteral("stafflst"));
+        const bool byEmployee = order1.trimmed().compare(QLatin1String("emp_code"), Qt::CaseInsensitive) == 0;
+        staff.setOrderFields(byEmployee ? QStringList{QStringLiteral("emp_code"), QStringLiteral("period")}
+                                        : QStringList{QStringLiteral("period"), QStringLiteral("emp_code")});
         staff.setFilter(run.filter(staff.def(), QStringLiteral("period")));
         drive = &staff;
+        QSqlQuery q = db.exec(QStringLiteral("SELECT col_name, prj_code FROM temp.prj_head"));
+        while (q.next()) headings.insert(q.value(0).toString().toLower(), q.value(1).toString());
         break;
     }
     case DataKind::BudgDet:
@@ -296,6 +305,7 @@ void ReportEngine::run(const QString& device) {
 
     drive->goTop();
     SessionReport report(s, layout, *drive, passes, run.owned());
+    report.renderer().setColumnHeadings(headings);
     auto print = [&] {
         if (printer_) printer_(report.renderer());
         else printReport(s.ui(), report.renderer(), layout.name);

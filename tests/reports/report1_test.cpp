@@ -237,3 +237,27 @@ TEST_F(Engine, AFailureInTheSummaryEndsTheRunUnprinted) {
     EXPECT_EQ(prints, 0);
     sql("ALTER TABLE data.time_sec RENAME COLUMN tim_monday TO tim_mon");
 }
+
+TEST_F(Engine, ResourceDetailPrintsEveryAllocatedEmployeeHeadedByTheCodes) {
+    choose("Resource Detail");
+    ui.expect(NoRecords);   // nobody allocated
+    run();
+    ui.verify();
+    config("cfg_normal = 20, cfg_style = 'Week Ending'");
+    sql("INSERT INTO data.actstaff (clt_code, prj_code, emp_code, emp_hours, emp_from, emp_to) VALUES "
+        "('ACME', 'P1', 'E1', 40, '2026-01-05', '2026-01-09'), ('ACME', 'X/Y', 'E2', 10, '2026-01-12', '2026-01-13')");
+    choose("Resource Detail");
+    run();
+    const QString t = text();
+    EXPECT_TRUE(t.contains("X/Y") && t.contains("P1")) << t.toStdString();   // the codes head their columns
+    EXPECT_FALSE(t.contains("_Y"));
+    EXPECT_LT(t.indexOf("E1"), t.indexOf("E2"));   // by employee, then period
+    EXPECT_TRUE(t.contains("40"));
+    // the range on the week, the employee code on the staff code
+    choose("Resource Detail", {{"emp_code", "e2"}});
+    s->mFromDate = QDate(2026, 1, 10);
+    run();
+    EXPECT_FALSE(text().contains("E1"));
+    EXPECT_TRUE(text().contains("16/01/2026")) << text().toStdString();
+    EXPECT_FALSE(text().contains("09/01/2026"));
+}

@@ -228,7 +228,7 @@ Pager::Prepared Pager::prepare(const ReportBand& band) {
                 cell.rect = QRectF(item.rect.x() + k * item.columnWidth, item.rect.y(), item.columnWidth,
                                    item.rect.height());
                 if (cell.rect.right() > contentWidth + 0.01) break;
-                cell.text = item.heading ? f.mid(item.text.size())
+                cell.text = item.heading ? r_.headings_.value(f.toLower(), f.mid(item.text.size()))
                                          : formatValue(r_.rows_.value(f), item.format, r_.dates_);
                 p.ops << cell;
                 ++k;

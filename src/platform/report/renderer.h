@@ -6,6 +6,7 @@
 #include "platform/report/layout.h"
 #include "platform/report/rowsource.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPageLayout>
@@ -54,6 +55,9 @@ public:
     // Names the layout may read beyond its rows and variables (session variables).
     using NameResolver = std::function<bool(const QString& name, QVariant& value)>;
     void setNames(NameResolver resolver) { names_ = std::move(resolver); }
+    // Headings of repeated columns by their field name (lower case), where the name
+    // without its prefix is not the heading (a code that could not stand as a name).
+    void setColumnHeadings(QHash<QString, QString> headings) { headings_ = std::move(headings); }
 
     // Lays every page out, measuring text as the device draws it. Throws ReportError.
     int paginate(QPaintDevice& device);
@@ -79,6 +83,7 @@ private:
     QString pictureFolder_;
     DateSettings dates_;
     NameResolver names_;
+    QHash<QString, QString> headings_;
     QList<RenderedPage> pages_;
 };
 
