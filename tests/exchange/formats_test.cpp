@@ -42,7 +42,9 @@ TEST(ExchangeFormats, TextNamesItsEntryAndAnyOtherIsFixedLength) {
     for (const Case& c : cases) {
         const FormatEntry e = formatOf(c.text);
         EXPECT_EQ(e.kind, c.kind) << c.text;
-        if (e.kind == FormatKind::File) EXPECT_EQ(e.file, c.file) << c.text;
+        if (e.kind == FormatKind::File) {
+            EXPECT_EQ(e.file, c.file) << c.text;
+        }
         EXPECT_EQ(fileExtension(c.text), c.ext) << c.text;
     }
 }
