@@ -45,11 +45,14 @@ double moneyOf(const QString& text) { return roundTo(text.trimmed().toDouble(), 
 
 // ---- the pick list --------------------------------------------------------------
 
-CltListPicker::CltListPicker(Session& s, qint64 startRecno, QWidget* parent) : Dialog(parent) {
+CltListPicker::CltListPicker(Session& s, qint64 startRecno, QWidget* parent, const QString& table,
+                             const std::function<void(Alias&)>& narrow)
+    : Dialog(parent) {
     setObjectName(QStringLiteral("clt_list"));
     setWindowTitle(QStringLiteral("Clients and Projects"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    list_ = std::make_unique<Alias>(s.db(), QStringLiteral("clt_list"));
+    list_ = std::make_unique<Alias>(s.db(), table);
+    if (narrow) narrow(*list_);
     grdList_ = new Grid(s, *list_, this);
     grdList_->setObjectName(QStringLiteral("grdList"));
     for (const auto& [field, header] : {std::pair{"clt_code", "Client"}, std::pair{"clt_name", "Name"},

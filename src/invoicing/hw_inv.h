@@ -5,6 +5,8 @@
 #include "invoicing/qvl_inv.h"
 #include "platform/ui/forms.h"
 
+#include <functional>
+
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -19,8 +21,10 @@ class NavBtn;
 class CltListPicker : public Dialog {
     Q_OBJECT
 public:
-    // Opens on the row with this record number.
-    CltListPicker(Session& s, qint64 startRecno, QWidget* parent = nullptr);
+    // Opens on the row with this record number. Lists clt_list, or another table
+    // with the same four columns, narrowed and ordered by its caller.
+    CltListPicker(Session& s, qint64 startRecno, QWidget* parent = nullptr,
+                  const QString& table = QStringLiteral("clt_list"), const std::function<void(Alias&)>& narrow = {});
     ~CltListPicker() override;
     Grid* grid() const { return grdList_; }
     qint64 chosen() const;

@@ -21,13 +21,14 @@ const QString Module = QStringLiteral("inv_prnt");
 
 } // namespace
 
-InvoiceTextForm::InvoiceTextForm(Session& s, Alias& header, const QString& caption, bool withPopup, QWidget* parent)
+InvoiceTextForm::InvoiceTextForm(Session& s, Alias& rows, const QString& field, const QString& caption,
+                                 bool withPopup, QWidget* parent)
     : Dialog(parent) {
     setObjectName(QStringLiteral("invnotes"));
     setWindowTitle(caption);
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     bindings_ = std::make_unique<Bindings>(s, this);
-    edtNotes_ = bindings_->editBox(QStringLiteral("edtNotes"), header, QStringLiteral("inv_notes"));
+    edtNotes_ = bindings_->editBox(QStringLiteral("edtNotes"), rows, field);
     edtNotes_->setParent(this);
     if (withPopup) {
         edtNotes_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -55,7 +56,7 @@ InvoiceTextForm::~InvoiceTextForm() = default;
 void invnotes(Session& s, QWidget* parent) {
     Alias& pri = s.alias(InvPri);
     if (pri.eof()) return;
-    InvoiceTextForm form(s, pri, QStringLiteral("Invoice text"), true, parent);
+    InvoiceTextForm form(s, pri, QStringLiteral("inv_notes"), QStringLiteral("Invoice text"), true, parent);
     s.ui().execDialog(form);
 }
 

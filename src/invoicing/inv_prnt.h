@@ -17,14 +17,15 @@ class Bindings;
 class Grid;
 class Session;
 
-// The invoice text of the current row of an alias holding inv_notes.
+// A text of the current row of an alias: a header's inv_notes, a line's tim_notes.
 class InvoiceTextForm : public Dialog {
     Q_OBJECT
 public:
     // caption: "Invoice text", or the caller's own; withPopup: the right-click
     // cut, copy and paste pop-up.
-    InvoiceTextForm(Session& s, Alias& header, const QString& caption = QStringLiteral("Invoice text"),
-                    bool withPopup = true, QWidget* parent = nullptr);
+    InvoiceTextForm(Session& s, Alias& rows, const QString& field = QStringLiteral("inv_notes"),
+                    const QString& caption = QStringLiteral("Invoice text"), bool withPopup = true,
+                    QWidget* parent = nullptr);
     ~InvoiceTextForm() override;
     QPlainTextEdit* box() const { return edtNotes_; }
 

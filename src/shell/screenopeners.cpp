@@ -13,6 +13,7 @@
 #include "data/reindex.h"
 #include "data/syslock.h"
 #include "data/usagelog.h"
+#include "invoicing/edt_inv.h"
 #include "invoicing/hw_inv.h"
 #include "invoicing/inv_prnt.h"
 #include "invoicing/pre_bill.h"
@@ -160,6 +161,7 @@ void registerScreenOpeners(ScreenOpeners& o) {
     // Invoicing
     o.add(QStringLiteral("qvl_inv"), [](Session& s, MainWindow* w, const QVariant&) { qvl_inv(s, w); });
     o.add(QStringLiteral("inv_prnt"), [](Session& s, MainWindow* w, const QVariant&) { inv_prnt(s, w); });
+    o.add(QStringLiteral("edt_inv"), [](Session& s, MainWindow* w, const QVariant&) { edt_inv(s, w); });
     o.add(QStringLiteral("inv_list"), [](Session& s, MainWindow*, const QVariant&) { inv_list(s); });
 }
 

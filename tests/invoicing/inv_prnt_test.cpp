@@ -96,13 +96,8 @@ TEST_F(PrintScreen, ARunKeepsTheHeaderCurrent) {
 }
 
 TEST_F(PrintScreen, RefusedWhileSomeonePreparesInvoices) {
-    Database other;
-    other.openProgram(folder.path());
-    other.attachData(folder.dataPath());
-    TableUse held(other, InvPri, UseMode::Exclusive);
-    ui.expect(QStringLiteral("File access is denied: INV_PRI is in use by another session Another user is managing "
-                             "invoices. Please try later..."),
-              Button::Ok, QStringLiteral("Error!"));
+    TableUse held(otherSession(), InvPri, UseMode::Exclusive);
+    expectInUse();
     OpenFile(*s, InvPri);
     OpenFile(*s, InvSec);
     EXPECT_THROW(InvPrntForm f(*s), AbandonOperation);

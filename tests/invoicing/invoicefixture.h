@@ -16,6 +16,7 @@ struct InvoiceFixture : ::testing::Test {
     ScriptedUi ui;
     ProgramFolderFixture folder;
     std::unique_ptr<Session> s = folder.session(ui);
+    std::unique_ptr<Database> other_;   // closed before the folders go
 
     void SetUp() override {
         opendata(*s);
@@ -85,6 +86,23 @@ struct InvoiceFixture : ::testing::Test {
     }
     bool timeMarked(qint64 recno) {
         return scalar(QStringLiteral("SELECT tim_tsfd FROM data.time_sec WHERE _recno = ?"), {recno}).toBool();
+    }
+
+    // Another session on the same folders, made on first use.
+    Database& otherSession() {
+        if (!other_) {
+            other_ = std::make_unique<Database>();
+            other_->openProgram(folder.path());
+            other_->attachData(folder.dataPath());
+        }
+        return *other_;
+    }
+    // err_fix's message for an invoice file another session holds.
+    void expectInUse(const QString& table = QStringLiteral("INV_PRI")) {
+        ui.expect(QStringLiteral("File access is denied: %1 is in use by another session Another user is managing "
+                                 "invoices. Please try later...")
+                      .arg(table),
+                  Button::Ok, QStringLiteral("Error!"), Icon::Exclamation);
     }
 
     // The opening as the entry makes it, without the screen.
