@@ -29,8 +29,7 @@ void act_updt(Session& s, const std::function<void(const QString&)>& status) {
     const QString exps = db.qualified(QStringLiteral("expn_sec"));
     const Predicate& view = project.filter();
     const QString mark(QChar(5));
-    QList<std::pair<QString, QString>> updated;
-    {
+    try {
         WriteTransaction tx(db);
         // the projects to refill: those in view, placeholder codes left out
         const TableDef upd{QStringLiteral("upd_prj"),
@@ -119,32 +118,50 @@ void act_updt(Session& s, const std::function<void(const QString&)>& status) {
                                "(SELECT 1 FROM %2 u WHERE u.clt_code = %1.clt_code AND u.prj_code = %1.prj_code)")
                     .arg(months, u));
 
-        // each project's totals from all its month rows
+        // each project's totals summed in one pass, then written project by project
+        // with its status text, so the status bar follows the update
+        const TableDef tots{QStringLiteral("upd_tot"),
+                            {{QStringLiteral("clt_code"), 'C', 5, 0},
+                             {QStringLiteral("prj_code"), 'C', 6, 0},
+                             {QStringLiteral("tv"), 'N', 18, 2},
+                             {QStringLiteral("ev"), 'N', 18, 2},
+                             {QStringLiteral("tt"), 'N', 18, 2},
+                             {QStringLiteral("tc"), 'N', 18, 2},
+                             {QStringLiteral("toc"), 'N', 18, 2},
+                             {QStringLiteral("ah"), 'N', 18, 2}}};
+        db.createTable(Role::Temp, tots, true);
+        const QString tt = db.qualified(QStringLiteral("upd_tot"));
         db.exec(QStringLiteral(
-                    "WITH t AS (SELECT clt_code, prj_code, ROUND(SUM(bud_timval), 2) AS tv, ROUND(SUM(bud_expval), 2) AS ev, "
-                    "ROUND(SUM(bud_totval), 2) AS tt, ROUND(SUM(bud_timcst), 2) AS tc, ROUND(SUM(bud_totcst), 2) AS toc, "
-                    "ROUND(SUM(bud_acthrs), 2) AS ah FROM %2 GROUP BY clt_code, prj_code) "
-                    "UPDATE %1 SET prj_timval = COALESCE(t.tv, 0), prj_expval = COALESCE(t.ev, 0), "
-                    "prj_totval = COALESCE(t.tt, 0), prj_timcst = COALESCE(t.tc, 0), prj_totcst = COALESCE(t.toc, 0), "
-                    "prj_acthrs = COALESCE(t.ah, 0) FROM %3 u LEFT JOIN t ON t.clt_code = u.clt_code AND "
-                    "t.prj_code = u.prj_code WHERE %1.clt_code = u.clt_code AND %1.prj_code = u.prj_code")
-                    .arg(prj, months, u));
-        db.exec(QStringLiteral("UPDATE %1 SET prj_varn = ROUND(COALESCE(prj_budval, 0) - prj_totval, 2), "
-                               "prj_cvar = ROUND(COALESCE(prj_budcst, 0) - prj_totcst, 2) WHERE EXISTS (SELECT 1 FROM "
-                               "%2 u WHERE u.clt_code = %1.clt_code AND u.prj_code = %1.prj_code)")
-                    .arg(prj, u));
-        QSqlQuery q = db.exec(QStringLiteral("SELECT clt_code, prj_code FROM %1 ORDER BY rowid").arg(u));
-        while (q.next()) updated.append({q.value(0).toString(), q.value(1).toString()});
+                    "INSERT INTO %1 (clt_code, prj_code, tv, ev, tt, tc, toc, ah) SELECT u.clt_code, u.prj_code, "
+                    "ROUND(COALESCE(SUM(m.bud_timval), 0), 2), ROUND(COALESCE(SUM(m.bud_expval), 0), 2), "
+                    "ROUND(COALESCE(SUM(m.bud_totval), 0), 2), ROUND(COALESCE(SUM(m.bud_timcst), 0), 2), "
+                    "ROUND(COALESCE(SUM(m.bud_totcst), 0), 2), ROUND(COALESCE(SUM(m.bud_acthrs), 0), 2) FROM %2 u "
+                    "LEFT JOIN %3 m ON m.clt_code = u.clt_code AND m.prj_code = u.prj_code "
+                    "GROUP BY u.rowid ORDER BY u.rowid")
+                    .arg(tt, u, months));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT clt_code, prj_code, tv, ev, tt, tc, toc, ah FROM %1 ORDER BY rowid").arg(tt));
+        const QString write = QStringLiteral(
+                                  "UPDATE %1 SET prj_timval = ?, prj_expval = ?, prj_totval = ?, prj_timcst = ?, "
+                                  "prj_totcst = ?, prj_acthrs = ?, prj_varn = ROUND(COALESCE(prj_budval, 0) - ?, 2), "
+                                  "prj_cvar = ROUND(COALESCE(prj_budcst, 0) - ?, 2) WHERE clt_code = ? AND prj_code = ?")
+                                  .arg(prj);
+        while (q.next()) {
+            const QString clt = q.value(0).toString(), code = q.value(1).toString();
+            if (status)
+                status(QStringLiteral("Updating actuals for client ") + clt.trimmed() + QStringLiteral(" project ") +
+                       code.trimmed());
+            db.exec(write, {q.value(2), q.value(3), q.value(4), q.value(5), q.value(6), q.value(7), q.value(4),
+                            q.value(6), clt, code});
+        }
+        db.dropTable(Role::Temp, QStringLiteral("upd_tot"));
         db.dropTable(Role::Temp, QStringLiteral("upd_sum"));
         db.dropTable(Role::Temp, QStringLiteral("upd_prj"));
         tx.commit();
+    } catch (...) {
+        if (status) status({});   // no project's text left standing after a failure
+        throw;
     }
-    if (status) {
-        for (const auto& [clt, code] : updated)
-            status(QStringLiteral("Updating actuals for client ") + clt.trimmed() + QStringLiteral(" project ") +
-                   code.trimmed());
-        status({});
-    }
+    if (status) status({});
     if (projectRow > 0) project.go(projectRow);
     else project.refresh();
     Alias& m = s.alias(QStringLiteral("proj_sec"));

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 
 namespace qv {
@@ -129,7 +130,9 @@ void BudgetBehaviour::updateActuals() {
         if (Grid* g = screen_.grid(p); g && !g->leaveCell()) return;
     auto* window = qobject_cast<MainWindow*>(screen_.parentWidget() ? screen_.parentWidget()->window() : nullptr);
     act_updt(s_, [window](const QString& text) {
-        if (window) window->showStatus(text);
+        if (!window) return;
+        window->showStatus(text);
+        window->statusBar()->repaint();   // shown while the update runs, not after it
     });
     const int active = screen_.pages()->currentIndex() + 1;
     for (int p = 1; p <= 2; ++p)

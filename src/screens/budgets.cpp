@@ -68,6 +68,10 @@ void Budgets::bindMonthColumn(int page, int column, const QString& header) {
     bind(page, column, {QStringLiteral("bud_month"), header, true});
 }
 
+void Budgets::bindSumColumn(int page, int column, const QStringList& fields, const QString& header) {
+    bind(page, column, {QString(), header, false, fields});
+}
+
 Grid* Budgets::grid(int page) const { return grids_[page - 1]; }
 
 void Budgets::prepare() {
@@ -87,6 +91,13 @@ void Budgets::prepare() {
                 gc.field.clear();
                 gc.expression = [](const GridRow& r) {
                     return QStringLiteral("%1").arg(r.value(QStringLiteral("bud_month")).toLongLong(), 2);
+                };
+            }
+            if (!c.sum.isEmpty()) {
+                gc.expression = [fields = c.sum](const GridRow& r) {
+                    double total = 0;
+                    for (const QString& f : fields) total += r.value(f).toDouble();
+                    return QVariant(total);
                 };
             }
             g->addColumn(gc);

@@ -37,6 +37,8 @@ public:
     void bindColumn(int page, int column, const QString& field, const QString& header = {});
     // The month column: bud_month as text two wide, right-aligned.
     void bindMonthColumn(int page, int column, const QString& header = {});
+    // A read-only column showing the sum of these fields of the row.
+    void bindSumColumn(int page, int column, const QStringList& fields, const QString& header = {});
     // Builds the grids from the bound columns (done when the screen is shown).
     void prepare();
 
@@ -61,6 +63,7 @@ private:
         QString field;
         QString header;
         bool month = false;
+        QStringList sum = {};
     };
     void bind(int page, int column, Column c);
     void projectMoved();

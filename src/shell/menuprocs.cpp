@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <span>
 
 namespace qv {
 
@@ -211,11 +212,13 @@ void MenuProcs::budgetScreen(BudgetView view) {
     static const char* const names[] = {"bud_list", "cst_list", "sum_list"};
     auto screen = createBudgetScreen(s_, QString::fromLatin1(names[int(view)]), window_);
     screen->setSources(project, months);
-    // Columns 1 to 8 of each page; a null header leaves the class's own caption.
+    // The columns of each page in order; a null header leaves the class's own caption.
+    // "Exp Invoiced" shows what was invoiced in the month, expenses and time together.
     struct Col {
         const char* field;
         const char* header;
     };
+    static const char* const ExpInvoiced = "bud_cos+bud_invoic";
     static const Col charges1[] = {{"clt_code", "Client"},         {"prj_code", "Project"},
                                    {"prj_budval", "Budget"},       {"prj_timval", "Time Charge"},
                                    {"prj_expval", "Expenses"},     {"prj_totval", "Total Charge"},
@@ -223,7 +226,8 @@ void MenuProcs::budgetScreen(BudgetView view) {
     static const Col charges2[] = {{"bud_year", "Year"},           {nullptr, "Month"},
                                    {"bud_budget", "Budget"},       {"bud_timval", "Time Charge"},
                                    {"bud_expval", "Expenses"},     {"bud_totval", "Total Charge"},
-                                   {"bud_invoic", "Time invcd"},   {"bud_cos", "Exp. invcd"}};
+                                   {"bud_cos", "Exp. invcd"},      {ExpInvoiced, "Exp Invoiced"},
+                                   {"bud_invoic", "Time invcd"}};
     static const Col costs1[] = {{"clt_code", "Client"},           {"prj_code", "Project"},
                                  {"prj_budcst", "Budget Cost"},    {"prj_timcst", "Time Cost"},
                                  {"prj_expval", "Expenses"},       {"prj_totcst", "Total Cost"},
@@ -238,12 +242,14 @@ void MenuProcs::budgetScreen(BudgetView view) {
     static const Col summary2[] = {{"bud_year", nullptr},   {nullptr, nullptr},      {"bud_budget", nullptr},
                                    {"bud_totval", nullptr}, {"bud_cst", nullptr},    {"bud_totcst", nullptr},
                                    {"bud_budhrs", nullptr}, {"bud_acthrs", nullptr}};
-    const Col* pages[3][2] = {{charges1, charges2}, {costs1, costs2}, {summary1, summary2}};
+    const std::span<const Col> pages[3][2] = {{charges1, charges2}, {costs1, costs2}, {summary1, summary2}};
     for (int page = 1; page <= 2; ++page) {
-        const Col* cols = pages[int(view)][page - 1];
-        for (int c = 0; c < 8; ++c) {
+        const std::span<const Col> cols = pages[int(view)][page - 1];
+        for (int c = 0; c < int(cols.size()); ++c) {
             const QString header = cols[c].header ? QString::fromLatin1(cols[c].header) : QString();
-            if (cols[c].field)
+            if (cols[c].field == ExpInvoiced)
+                screen->bindSumColumn(page, c + 1, {QStringLiteral("bud_cos"), QStringLiteral("bud_invoic")}, header);
+            else if (cols[c].field)
                 screen->bindColumn(page, c + 1, QString::fromLatin1(cols[c].field), header);
             else
                 screen->bindMonthColumn(page, c + 1, header);

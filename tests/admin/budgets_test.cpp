@@ -126,7 +126,12 @@ TEST_F(BudgetRules, ActualsFromTheChargeableLines) {
     p.setFilter(eq("clt_code", "ACME"));
     p.goTop();
     QStringList texts;
-    act_updt(*s, [&](const QString& t) { texts << t; });
+    double p1HoursWhenP2Shown = -1;   // each project's text comes as its totals are written
+    act_updt(*s, [&](const QString& t) {
+        texts << t;
+        if (t.endsWith(" project P2")) p1HoursWhenP2Shown = prj("P1", "prj_acthrs");
+    });
+    EXPECT_DOUBLE_EQ(p1HoursWhenP2Shown, 28);
     EXPECT_TRUE(texts.contains("Updating actuals for client ACME project P1"));
     EXPECT_EQ(texts.last(), QString());
 

@@ -239,6 +239,7 @@ TEST_F(Procs, BudgetScreensBindTheirColumnsAndFollowTheProject) {
                  {QString(PlaceholderMark)});
     s->db().exec(QStringLiteral("INSERT INTO data.proj_sec (clt_code, prj_code, bud_seq, bud_year, bud_month) VALUES "
                                 "('A1','P1',1,'2026',3), ('A1','P1',2,'2026',4), ('A1','P2',1,'2026',11)"));
+    s->db().exec(QStringLiteral("UPDATE data.proj_sec SET bud_cos = 12.5, bud_invoic = 30"));
     s->db().noteWrite();
     rights(true, false, true, false);
     menu.build();
@@ -249,7 +250,8 @@ TEST_F(Procs, BudgetScreensBindTheirColumnsAndFollowTheProject) {
     } screens[] = {
         {1, "Budgets - Charging Information",
          {"Client", "Project", "Budget", "Time Charge", "Expenses", "Total Charge", "Variation", "Invoiced"},
-         {"Year", "Month", "Budget", "Time Charge", "Expenses", "Total Charge", "Time invcd", "Exp. invcd"}},
+         {"Year", "Month", "Budget", "Time Charge", "Expenses", "Total Charge", "Exp. invcd", "Exp Invoiced",
+          "Time invcd"}},
         {3, "Budgets - Summary Information",
          {"Client", "Project", "Budget Chg", "Chgs to Date", "Budget Cost", "Cost to Date", "Budget Hours", "Hours to Date"},
          {"Year", "Month", "Budget", "Actual Charge", "Budget Cost", "Actual Cost", "Budget Hours", "Actual Hours"}},
@@ -267,6 +269,11 @@ TEST_F(Procs, BudgetScreensBindTheirColumnsAndFollowTheProject) {
             EXPECT_EQ(s->alias("project").count(), 2);   // no placeholder
             EXPECT_EQ(b.grid(2)->model()->rowCount(), 2);
             EXPECT_EQ(b.grid(2)->model()->index(0, 1).data().toString(), QStringLiteral(" 3"));
+            if (sc.bar == 1) {   // "Exp Invoiced": expenses and time invoiced, not typed into
+                const QModelIndex sum = b.grid(2)->model()->index(0, 7);
+                EXPECT_DOUBLE_EQ(sum.data().toDouble(), 42.5);
+                EXPECT_FALSE(b.grid(2)->model()->flags(sum) & Qt::ItemIsEditable);
+            }
             EXPECT_FALSE(b.addRowButton()->isEnabled());
             b.pages()->setCurrentIndex(1);
             EXPECT_TRUE(b.addRowButton()->isEnabled());
