@@ -5,6 +5,7 @@
 #include "admin/quals.h"
 #include "admin/rates.h"
 #include "admin/stages.h"
+#include "admin/staff_av.h"
 #include "config/hwconfig.h"
 #include "config/user_voc.h"
 #include "data/v60conv.h"
@@ -155,6 +156,7 @@ void registerScreenOpeners(ScreenOpeners& o) {
         openRates(s, page.isValid() ? page.toInt() : 1, w);
     });
     o.add(QStringLiteral("look_ahd"), [](Session& s, MainWindow* w, const QVariant&) { look_ahd(s, w); });
+    o.add(QStringLiteral("staff_av"), [](Session& s, MainWindow* w, const QVariant&) { staff_av(s, w); });
     o.add(QStringLiteral("quals"), [](Session& s, MainWindow* w, const QVariant&) { quals(s, w); });
     o.add(QStringLiteral("stages"), [](Session& s, MainWindow* w, const QVariant&) { stages(s, w); });
 
