@@ -1,5 +1,6 @@
 #include "data/rebuildreports.h"
 
+#include "data/dictionary.h"
 #include "data/indexcatalog.h"
 #include "data/probefile.h"
 #include "data/reindex.h"
@@ -76,6 +77,55 @@ bool restoreReportsFromBackup(Session& s) {
         tx.commit();
     }
     db.noteWrite();
+    return true;
+}
+
+bool reportsCatalogueDamaged(Session& s) {
+    Database& db = s.db();
+    try {
+        return db.scalar(QStringLiteral("PRAGMA main.integrity_check(reports)")).toString() != QLatin1String("ok");
+    } catch (const StoreError& e) {
+        return e.number() == err::TableCorrupted;
+    }
+}
+
+namespace {
+
+// A table whose tree the engine cannot walk cannot be dropped the ordinary way: the
+// schema forgets it, and the compaction leaves its pages behind.
+void dropDamagedCatalogue(Database& db) {
+    try {
+        db.exec(QStringLiteral("DROP TABLE IF EXISTS main.reports"));
+        return;
+    } catch (const StoreError& e) {
+        if (e.number() != err::TableCorrupted) throw;
+    }
+    const int version = db.scalar(QStringLiteral("PRAGMA main.schema_version")).toInt();
+    db.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    try {
+        db.exec(QStringLiteral("DELETE FROM main.sqlite_master WHERE tbl_name = 'reports' COLLATE NOCASE"));
+        db.exec(QStringLiteral("PRAGMA main.schema_version = %1").arg(version + 1));
+    } catch (...) {
+        db.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        throw;
+    }
+    db.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+    db.exec(QStringLiteral("VACUUM main"));
+}
+
+} // namespace
+
+bool repairReportsCatalogue(Session& s) {
+    if (!reportsBackupReadable(s.programFolder)) return restoreReportsFromBackup(s);   // its message; nothing changed
+    const bool wasOpen = s.hasAlias(QStringLiteral("reports"));
+    if (wasOpen) s.closeAlias(QStringLiteral("reports"));
+    Database& db = s.db();
+    dropDamagedCatalogue(db);
+    db.createTable(Role::Program, Dictionary::fromResource().tableDef(QStringLiteral("REPORTS")));
+    if (!restoreReportsFromBackup(s)) return false;
+    reindex(s, QStringLiteral("Program"));
+    // the reporting form that ran the report stands on the catalogue again
+    if (wasOpen) s.openAlias(QStringLiteral("reports")).goTop();
     return true;
 }
 

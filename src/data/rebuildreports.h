@@ -18,6 +18,16 @@ bool reportsBackupReadable(const QString& programFolder);
 // when nothing was replaced.
 bool restoreReportsFromBackup(Session& s);
 
+// Whether the catalogue's own pages or its index are damaged (the engine's check of
+// that table alone).
+bool reportsCatalogueDamaged(Session& s);
+
+// The repair of a damaged catalogue: with a readable backup, the damaged table is
+// dropped, made anew and filled from the backup, and the reindex runs (as from a
+// program). An unreadable backup leaves the catalogue as it was, with the restore's
+// message. False when nothing was repaired.
+bool repairReportsCatalogue(Session& s);
+
 // The whole utility: the catalogue from its backup, the reindex, "Rebuild Complete".
 void rebuildReportFile(Session& s);
 

@@ -8,6 +8,7 @@
 #include "platform/report/sessionreport.h"
 #include "platform/session.h"
 #include "admin/hour_sum.h"
+#include "data/rebuildreports.h"
 #include "reports/catalogue.h"
 #include "reports/missing.h"
 #include "reports/time_sum.h"
@@ -157,6 +158,19 @@ void registerReportProgram(const QString& name, ReportProgram program) {
 void unregisterReportProgram(const QString& name) { registry().remove(name.trimmed().toLower()); }
 
 void ReportEngine::run(const QString& device) {
+    try {
+        runSteps(device);
+    } catch (const StoreError& e) {
+        // a damaged catalogue is repaired from its backup, and the run given up
+        if (e.number() != err::TableCorrupted || !reportsCatalogueDamaged(s_)) throw;
+        s_.ui().messageBox(QStringLiteral("Quorvella has detected an error  - please wait while it is repaired"),
+                           Buttons::Ok, Icon::Stop, Button::Ok, MessageTitle);
+        repairReportsCatalogue(s_);
+        throw AbandonOperation();
+    }
+}
+
+void ReportEngine::runSteps(const QString& device) {
     Session& s = s_;
     Database& db = s.db();
     RunGuard guard(s);

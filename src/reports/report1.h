@@ -24,9 +24,11 @@ public:
     explicit ReportEngine(Session& s) : s_(s) {}
     // Where printed pages go instead of the print dialog (tests, scratch output).
     void setPrinter(std::function<void(ReportRenderer&)> printer) { printer_ = std::move(printer); }
+    // A damaged catalogue met on the way is repaired and the run abandoned.
     void run(const QString& device);
 
 private:
+    void runSteps(const QString& device);
     Session& s_;
     std::function<void(ReportRenderer&)> printer_;
 };

@@ -1,5 +1,6 @@
 // The report engine run from a catalogue row: filters by class, dates, the data
 // step, the program hook, output and clean-up; and the shipped layouts.
+#include "data/rebuildreports.h"
 #include "platform/report/layoutfile.h"
 #include "platform/report/renderer.h"
 #include "reportfixture.h"
@@ -73,6 +74,25 @@ struct Engine : test::ReportFixture {
         e.run(device);
     }
     QString text() const { return printed.join('\n'); }
+    // The catalogue's root page overwritten as a failing disk would, and the file's
+    // change counter moved as another program's write moves it.
+    void damageCatalogue() {
+        const qint64 root = scalar("SELECT rootpage FROM main.sqlite_master WHERE name = 'reports'").toLongLong();
+        const qint64 size = scalar("PRAGMA main.page_size").toLongLong();
+        QFile f(QDir(folder.path()).filePath("program.db"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek((root - 1) * size);
+        f.write(QByteArray(int(size), '\x5a'));
+        f.seek(24);
+        QByteArray counter = f.read(4);
+        counter[3] = char(counter[3] + 1);
+        f.seek(24);
+        f.write(counter);
+    }
+    QString titles(const QString& schema) {
+        return scalar(QStringLiteral("SELECT group_concat(rep_name, '|') FROM (SELECT rep_name FROM %1.reports ORDER BY _recno)")
+                          .arg(schema)).toString();
+    }
 };
 
 } // namespace
@@ -260,4 +280,37 @@ TEST_F(Engine, ResourceDetailPrintsEveryAllocatedEmployeeHeadedByTheCodes) {
     EXPECT_FALSE(text().contains("E1"));
     EXPECT_TRUE(text().contains("16/01/2026")) << text().toStdString();
     EXPECT_FALSE(text().contains("09/01/2026"));
+}
+
+TEST_F(Engine, ADamagedCatalogueIsRepairedFromItsBackupAndTheRunGivenUp) {
+    const QString Repairing = QStringLiteral("Quorvella has detected an error  - please wait while it is repaired");
+    sql("ATTACH DATABASE ? AS bak", {QDir(folder.path()).filePath("reports.bak")});
+    const QString shipped = titles("bak");
+    sql("DETACH DATABASE bak");
+    sql("INSERT INTO main.reports (rep_name, rep_file, rep_class, main_file, user_def) VALUES ('Mine', 'MINE', 'LIST', 'client', 1)");
+    choose("Client List");
+    damageCatalogue();
+    ui.expect(Repairing, Button::Ok, QStringLiteral("Quorvella Message"), Icon::Stop);
+    EXPECT_THROW(run(), AbandonOperation);
+    ui.verify();
+    EXPECT_EQ(prints, 0);
+    EXPECT_FALSE(reportsCatalogueDamaged(*s));
+    EXPECT_EQ(titles("main"), shipped);   // the user's own definition is gone with the damage
+    EXPECT_EQ(scalar("PRAGMA main.integrity_check").toString(), "ok");
+    choose("Client List");   // and the catalogue runs again
+    run();
+    EXPECT_TRUE(text().contains("Beta plc"));
+
+    // an unreadable backup leaves the catalogue as it is
+    damageCatalogue();
+    QFile bak(QDir(folder.path()).filePath("reports.bak"));
+    ASSERT_TRUE(bak.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bak.write("not a database");
+    bak.close();
+    ui.expect(Repairing);
+    ui.expect(QStringLiteral("The backup of the report file (REPORTS.BAK) cannot be read.\n"
+                             "The report file has been left as it was."));
+    EXPECT_THROW(run(), AbandonOperation);
+    EXPECT_TRUE(reportsCatalogueDamaged(*s));
+    EXPECT_EQ(prints, 1);
 }

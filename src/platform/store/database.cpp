@@ -25,10 +25,14 @@ std::atomic<int> connectionCounter{0};
 
 const QString exclusiveResource = QStringLiteral("*exclusive*");
 
-// SQLITE_BUSY / SQLITE_LOCKED: another session holds the file.
+// SQLITE_BUSY / SQLITE_LOCKED: another session holds the file; SQLITE_CORRUPT /
+// SQLITE_NOTADB: its pages are damaged, which a caller may repair.
 StoreError engineError(int rc, const QString& text, const QString& sql) {
-    return StoreError(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? err::FileInUse : err::SqlError,
-                      text + QStringLiteral(" [") + sql.left(200) + QLatin1Char(']'));
+    const int primary = rc & 0xff;
+    const int number = primary == SQLITE_BUSY || primary == SQLITE_LOCKED          ? err::FileInUse
+                       : primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? err::TableCorrupted
+                                                                                 : err::SqlError;
+    return StoreError(number, text + QStringLiteral(" [") + sql.left(200) + QLatin1Char(']'));
 }
 
 QString hostName() {

@@ -17,6 +17,7 @@ constexpr int FileInUse = 1705;          // file access denied: a table is still
 constexpr int TagNotFound = 1683;        // an order names a tag the index does not have
 constexpr int IndexMissing = 1707;       // a table's index tags are missing
 constexpr int SqlError = 1526;           // any other failure of the database engine
+constexpr int TableCorrupted = 2091;     // the engine found a file's pages damaged
 }
 
 class StoreError : public std::runtime_error {
