@@ -367,10 +367,6 @@ QString StaffDetails::heading() const {
 
 namespace {
 
-const char* const DefaultFields[] = {"dep_code", "emp_client", "emp_proj", "emp_act", "sub_act"};
-const char* const DefaultKeys[] = {"department", "client", "project", "activity", "stages"};
-const char* const DefaultCaptions[] = {"Department Codes", "Client Codes", "Project Codes", "Activity Codes",
-                                       "Sub-Activity Codes"};
 const char* const PermittedFields[] = {"clt_code", "prj_code", "act_code"};
 const char* const PermittedKeys[] = {"client", "project", "activity"};
 
@@ -397,27 +393,7 @@ bool StaffDetails::leaveDefault(int box, const QString& code, bool* clear) {
     return leaveDefaultCode(s_, staff_, DefaultCode(box), code, SearchSkips::AllButDepartment, clear);
 }
 
-void StaffDetails::lookupDefault(int box, QWidget* parent) {
-    FinderRequest req;
-    req.value = staff_.text(QLatin1String(DefaultFields[box])).trimmed();
-    req.key = QLatin1String(DefaultKeys[box]);
-    req.caption = QLatin1String(DefaultCaptions[box]);
-    req.source = Staff;
-    req.cltField = QStringLiteral("emp_client");
-    req.prjField = QStringLiteral("emp_proj");
-    if (box == int(DefaultCode::Department)) req.line = LineContext{};
-    const DefaultCode c = DefaultCode(box);
-    FinderResult r;
-    {
-        SearchFlag flag(s_);
-        r = qv::finder(s_, req, parent);
-    }
-    if (!r.found) return;
-    QVariantMap values{{QLatin1String(DefaultFields[box]), r.code.trimmed()}};
-    if (c == DefaultCode::Activity)
-        values.insert(QStringLiteral("emp_actref"), s_.alias(QStringLiteral("tmp_act")).value(QStringLiteral("act_ref")));
-    staff_.replace(values);
-}
+void StaffDetails::lookupDefault(int box, QWidget* parent) { lookupDefaultCode(s_, staff_, DefaultCode(box), parent); }
 
 void StaffDetails::insertPermitted() {
     followCode();

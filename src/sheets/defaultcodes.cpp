@@ -1,6 +1,7 @@
 #include "sheets/defaultcodes.h"
 
 #include "platform/session.h"
+#include "screens/finder.h"
 
 namespace qv {
 
@@ -71,18 +72,56 @@ void reportInvalidDefaultCode(Session& s) {
                       QStringLiteral("Harnwick Error Message"));
 }
 
+namespace {
+
+const char* const Fields[] = {"dep_code", "emp_client", "emp_proj", "emp_act", "sub_act"};
+const char* const Keys[] = {"department", "client", "project", "activity", "stages"};
+const char* const Captions[] = {"Department Codes", "Client Codes", "Project Codes", "Activity Codes",
+                                "Sub-Activity Codes"};
+
+// pbOK_To_Search is true while a look-up is open, whatever ends it.
+struct SearchFlag {
+    explicit SearchFlag(Session& s) : s_(s) { s_.pbOK_To_Search = true; }
+    ~SearchFlag() { s_.pbOK_To_Search = false; }
+    Session& s_;
+};
+
+} // namespace
+
+QString defaultCodeField(DefaultCode c) { return QString::fromLatin1(Fields[int(c)]); }
+
 bool leaveDefaultCode(Session& s, Alias& staff, DefaultCode c, const QString& code, SearchSkips skips, bool* clear) {
-    static const char* const fields[] = {"dep_code", "emp_client", "emp_proj", "emp_act", "sub_act"};
     const DefaultCodeCheck r = checkDefaultCode(s, c, staff.text(QStringLiteral("emp_client")),
                                                 staff.text(QStringLiteral("emp_proj")), code, skips);
     if (clear) *clear = r.clear;
     if (!r.accepted) {
         reportInvalidDefaultCode(s);
-        if (r.clear) staff.replace(QString::fromLatin1(fields[int(c)]), QString());
+        if (r.clear) staff.replace(defaultCodeField(c), QString());
         return false;
     }
     if (!r.fills.isEmpty()) staff.replace(r.fills);
     return true;
+}
+
+void lookupDefaultCode(Session& s, Alias& staff, DefaultCode c, QWidget* parent) {
+    FinderRequest req;
+    req.value = staff.text(defaultCodeField(c)).trimmed();
+    req.key = QLatin1String(Keys[int(c)]);
+    req.caption = QLatin1String(Captions[int(c)]);
+    req.source = QStringLiteral("employee");
+    req.cltField = QStringLiteral("emp_client");
+    req.prjField = QStringLiteral("emp_proj");
+    if (c == DefaultCode::Department) req.line = LineContext{};
+    FinderResult r;
+    {
+        SearchFlag flag(s);
+        r = finder(s, req, parent);
+    }
+    if (!r.found) return;
+    QVariantMap values{{defaultCodeField(c), r.code.trimmed()}};
+    if (c == DefaultCode::Activity)
+        values.insert(QStringLiteral("emp_actref"), s.alias(QStringLiteral("tmp_act")).value(QStringLiteral("act_ref")));
+    staff.replace(values);
 }
 
 } // namespace qv

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantMap>
 
+class QWidget;
+
 namespace qv {
 
 class Alias;
@@ -35,5 +37,12 @@ void reportInvalidDefaultCode(Session& s);
 // written; true when the box may be left. *clear is set when the box must be emptied.
 bool leaveDefaultCode(Session& s, Alias& staff, DefaultCode c, const QString& code, SearchSkips skips,
                       bool* clear = nullptr);
+
+// F2 or a double-click in a default-code box: the look-up over the staff row (source
+// employee, so no access rule narrows it) with the field's trimmed value, under
+// pbOK_To_Search; the chosen code (an activity's act_ref with it) written on the row.
+void lookupDefaultCode(Session& s, Alias& staff, DefaultCode c, QWidget* parent = nullptr);
+// The staff field of a default-code box.
+QString defaultCodeField(DefaultCode c);
 
 } // namespace qv

@@ -177,6 +177,7 @@ void frmTimesheet::buildColumns() {
     notes.expression = [picture](const GridRow& r) {
         return r.value(QStringLiteral("tim_notes")).toString().trimmed().isEmpty() ? QVariant() : QVariant(picture);
     };
+    notes.doubleClick = [this] { openNotes(); };
     columns_.insert(QStringLiteral("colNotes"), grdTime->addColumn(notes));
 
     grdTime->setRowColours([this](const GridRow& r) {
@@ -212,6 +213,7 @@ void frmTimesheet::refreshSheet() {
     grdTime->refresh();
     placeTotals();
     update();
+    Q_EMIT currentLineChanged();
 }
 
 void frmTimesheet::showTotals() {
@@ -286,6 +288,7 @@ void frmTimesheet::resizeEvent(QResizeEvent* e) {
 
 void frmTimesheet::closeEvent(QCloseEvent* e) {
     tmrQuitProg->timer().stop();
+    closed_ = true;
     runGuarded(s_.errors(), [this] { sheet_.release(); }, Module);
     QWidget::closeEvent(e);
 }

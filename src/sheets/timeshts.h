@@ -3,6 +3,7 @@
 // period boxes, the sheet's lines in the grid and its day and week totals, shown
 // editable, authorised or read-only by the rules of WeeklySheet.
 #include "sheets/authorise.h"
+#include "sheets/notes.h"
 #include "sheets/timesheet_rules.h"
 
 #include <QDate>
@@ -48,6 +49,20 @@ public:
 
     static constexpr const char* HelpTopic = "Entering Timesheets";
 
+    // The pop-up's dialogs on the current line (timeshtspopups.cpp).
+    void openNotes();
+    void openUplifts();
+    void openPreferences();
+    void openHours();
+    // How a pop-up may write the current line: while the sheet may be written, under its lock.
+    LineAccess lineAccess();
+    // Capture Hours' Save: the cell being edited left first, then the hours written into
+    // the day column of the current line with the totals again from the lines.
+    enum class Capture { Written, Refused, ReadOnly, NoLine };
+    Capture captureHours(const QString& dayField, double hours);
+    // True once the screen has closed (a Capture Hours dialog may outlive it).
+    bool isClosed() const { return closed_; }
+
     // The remembered day values of the line being edited: forgotten when a sheet opens.
     DayHours day{};
     double dayTotal = 0;
@@ -55,6 +70,8 @@ public:
 Q_SIGNALS:
     // F1 and Help ask for the screen's help topic
     void helpRequested(const QString& topic);
+    // The grid's current line moved, or its codes changed.
+    void currentLineChanged();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -101,6 +118,7 @@ private:
     QDate CurrentDate;
     QHash<QString, int> columns_;
     bool leaving_ = false;
+    bool closed_ = false;
     AuthoriseTerm authoriseShows_ = AuthoriseTerm::Authorise;   // what a click of cmdAuthorise does
     std::unique_ptr<SysLockWarning> tmrQuitProg;
     QHash<QString, QString> toolTips_;   // the last tool tip of each code column

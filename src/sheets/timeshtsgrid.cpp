@@ -80,6 +80,7 @@ GridColumn frmTimesheet::cellColumn(const QString& name, const QString& field, c
 void frmTimesheet::wireCells() {
     grdTime->setRedirect([this](const QModelIndex& i) { return redirectDay(i); });
     grdTime->setContextMenu([this](const QModelIndex& i, const QPoint& at) { cellMenu(i, at); });
+    connect(grdTime, &Grid::rowChanged, this, [this] { Q_EMIT currentLineChanged(); });
     connect(grdTime, &Grid::cellEntered, this, [this](const QModelIndex& i) {
         runGuarded(s_.errors(), [&] { enterCell(i); }, Module);
     });
@@ -146,12 +147,17 @@ void frmTimesheet::cellMenu(const QModelIndex& index, const QPoint& globalPos) {
     if (!(code && *code != CodeColumn::SubActivity) && !n && !emptyNotes) return;
     s_._field_name = n ? dayField(n) : QString();
     s_.day_of_week = n ? cfg_.calendar.dayHeadings().value(n - 1) : QString();
-    // the notes, uplift, preferences and capture-hours dialogs join the bars as they come
-    rmouse(MouseMenuBars{}, globalPos, this);
+    MouseMenuBars bars;
+    bars.notes = [this] { runGuarded(s_.errors(), [this] { openNotes(); }, Module); };
+    bars.uplifts = [this] { runGuarded(s_.errors(), [this] { openUplifts(); }, Module); };
+    bars.preferences = [this] { runGuarded(s_.errors(), [this] { openPreferences(); }, Module); };
+    bars.hours = [this] { runGuarded(s_.errors(), [this] { openHours(); }, Module); };
+    rmouse(bars, globalPos, this);
 }
 
 void frmTimesheet::lineChanged() {
     showTotals();
+    Q_EMIT currentLineChanged();
     // the grid reads the line again once the cell has been left
     QTimer::singleShot(0, this, [this] { grdTime->refresh(); });
 }

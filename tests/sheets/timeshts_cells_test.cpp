@@ -155,10 +155,10 @@ TEST_F(SheetCells, TypingALineEndToEnd) {
     QCoreApplication::processEvents();
     EXPECT_EQ(box("txtWeekTot"), "5.00");
 
-    // the pop-up: a day cell names its day, a code cell none; its bars wait for their dialogs
+    // the pop-up: a day cell names its day, a code cell none
     s->_field_name = "x";
     const QStringList bars = rightClick(0, "colDay1");
-    EXPECT_EQ(bars, (QStringList{"&Notes (off)", "&Uplifts (off)", "&Preferences (off)", "&Hours (off)"}));
+    EXPECT_EQ(bars, (QStringList{"&Notes", "&Uplifts", "&Preferences", "&Hours"}));
     EXPECT_EQ(s->_field_name, "tim_mon");
     EXPECT_EQ(s->day_of_week, "Sat");
     EXPECT_EQ(rightClick(0, "colProject").size(), 4);

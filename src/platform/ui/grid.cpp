@@ -491,6 +491,13 @@ bool Grid::leaveCell() {
     return true;
 }
 
+bool Grid::finishCell() {
+    if (!leaveCell()) return false;
+    QWidget* open = cellEditor();
+    if (open && open->isVisible()) closeEditor(open, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
 void Grid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
     if (!current.isValid()) return;

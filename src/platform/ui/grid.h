@@ -165,6 +165,9 @@ public:
     // Runs the check of the cell being edited and writes it when it passes (what a Save
     // button does first). True when the cell may be left, or none is being edited.
     bool leaveCell();
+    // leaveCell, then the editor closed, so that the cell shows what is stored once a
+    // write from outside the grid (a dialog of the screen) has changed it.
+    bool finishCell();
     // The editor open on the current cell, null when none.
     QWidget* cellEditor() const { return editor_ ? static_cast<QWidget*>(editor_) : otherEditor_.data(); }
 
