@@ -15,18 +15,31 @@ inline constexpr const char* SysLockMarker = "syslock";
 
 bool systemLocked(Session& s);
 
-class SysLockForm : public Dialog {
+// A form that sets or removes a marker of the data folder: the lock button's caption
+// follows the marker as it is when the form opens; a press acts on the marker as it
+// is then, sets AllowLock false and closes the form. Close changes nothing.
+class MarkerLockForm : public Dialog {
     Q_OBJECT
 public:
-    explicit SysLockForm(Session& s, QWidget* parent = nullptr);
+    struct Texts {
+        QString objectName, title, text, lockCaption, releaseCaption;
+    };
+    MarkerLockForm(Session& s, const QString& marker, const Texts& texts, QWidget* parent = nullptr);
     QPushButton* lockButton() const { return cmdLock_; }
 
 private:
     void toggle();
     Session& s_;
+    QString marker_;
     QPlainTextEdit* edtText_ = nullptr;
     QPushButton* cmdLock_ = nullptr;
     QPushButton* cmdClose_ = nullptr;
+};
+
+class SysLockForm : public MarkerLockForm {
+    Q_OBJECT
+public:
+    explicit SysLockForm(Session& s, QWidget* parent = nullptr);
 };
 
 // Utilities > Lock System.

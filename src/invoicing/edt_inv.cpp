@@ -4,6 +4,7 @@
 #include "data/opendata.h"
 #include "invoicing/hw_inv.h"
 #include "invoicing/inv_prnt.h"
+#include "invoicing/invlock.h"
 #include "platform/expr/reportevaluator.h"
 #include "platform/report/format.h"
 #include "platform/report/output.h"
@@ -35,8 +36,6 @@ namespace {
 const QString Module = QStringLiteral("edt_inv");
 const QString AmountMask = QStringLiteral("9,999,999.99");
 constexpr int ProjectColumn = 2, VatColumn = 6, NotesColumn = 7;
-
-const QString InvLock = QStringLiteral("invlock");
 
 ReportLayout editPrintLayout() {
     const QString money = QStringLiteral("9,999,999.99");
@@ -404,7 +403,7 @@ void EdtInvForm::done(int r) {
         runGuarded(s_.errors(), [this] {
             leaveEditing();
             // whoever set it: the invoice files are no longer being managed here
-            if (s_.db().markerExists(InvLock)) s_.db().dropMarker(InvLock);
+            dropInvoiceLock(s_);
         }, Module);
         closeFiles();
         use_->release();

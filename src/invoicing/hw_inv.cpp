@@ -1,6 +1,7 @@
 #include "invoicing/hw_inv.h"
 
 #include "data/opendata.h"
+#include "invoicing/invlock.h"
 #include "invoicing/pre_bill.h"
 #include "platform/session.h"
 #include "platform/ui/grid.h"
@@ -329,7 +330,7 @@ void HwInvForm::exitScreen() {
     if (!grdTime_->leaveCell() || !grdExpn_->leaveCell()) return;
     readRequired();
     prep_.OpVals();
-    if (s_.db().markerExists(QStringLiteral("invlock"))) s_.db().dropMarker(QStringLiteral("invlock"));
+    dropInvoiceLock(s_);
     accept();
 }
 

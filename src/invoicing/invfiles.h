@@ -3,6 +3,7 @@
 // routine err_fix of the invoice files, and the use a screen holds of them.
 #include "platform/errors.h"
 #include "platform/store/tableuse.h"
+#include "platform/ui/ui.h"
 
 #include <QString>
 #include <memory>
@@ -24,6 +25,18 @@ QString errFixText(int number, const QString& message);
 [[noreturn]] void err_fix(Session& s, int number, const QString& message);
 // err_fix as the handler in force for a step.
 ErrorHandler errFixHandler(Session& s);
+
+// Clears the wait window when it goes, however the work that showed it ends.
+class WaitCleared {
+public:
+    explicit WaitCleared(Ui& ui) : ui_(ui) {}
+    ~WaitCleared() { ui_.clearWait(); }
+    WaitCleared(const WaitCleared&) = delete;
+    WaitCleared& operator=(const WaitCleared&) = delete;
+
+private:
+    Ui& ui_;
+};
 
 // The use a screen holds of both invoice files, taken under err_fix: refused, the
 // message is shown and the operation abandoned.

@@ -155,10 +155,7 @@ void InvoicePrep::UpdateFiles() {
     Ui& ui = s_.ui();
     Database& db = s_.db();
     ui.waitWindow(QStringLiteral("Updating invoice master file ....."));
-    struct ClearWait {
-        Ui& ui;
-        ~ClearWait() { ui.clearWait(); }
-    } clearWait{ui};
+    WaitCleared clearWait(ui);
     for (const char* a : {"inv_time", "inv_expn", "clt_list"})
         if (s_.hasAlias(QLatin1String(a))) s_.closeAlias(QLatin1String(a));
     downloaded_ = false;

@@ -17,6 +17,7 @@
 #include "invoicing/edt_inv.h"
 #include "invoicing/hw_inv.h"
 #include "invoicing/inv_prnt.h"
+#include "invoicing/invlock.h"
 #include "invoicing/pre_bill.h"
 #include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
@@ -164,6 +165,8 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("qvl_inv"), [](Session& s, MainWindow* w, const QVariant&) { qvl_inv(s, w); });
     o.add(QStringLiteral("inv_prnt"), [](Session& s, MainWindow* w, const QVariant&) { inv_prnt(s, w); });
     o.add(QStringLiteral("edt_inv"), [](Session& s, MainWindow* w, const QVariant&) { edt_inv(s, w); });
+    o.add(QStringLiteral("invlock"), [](Session& s, MainWindow* w, const QVariant&) { openInvLock(s, w); });
+    o.add(QStringLiteral("reset"), [](Session& s, MainWindow*, const QVariant&) { reset(s); });
     o.add(QStringLiteral("inv_list"), [](Session& s, MainWindow*, const QVariant&) { inv_list(s); });
 }
 
