@@ -88,6 +88,7 @@ public:
     QString current_person;
     QString current_client = QStringLiteral("zzzzzz");   // the client of the expense sheet's current line
     QVariant _lines;
+    int nStage = 1;              // the stage shown by the export and import wizards
     QString progdir, tempdir;
     QString cNewPath;            // the folder handed to a new database
     bool bUseAsDefault = false;  // the new database becomes the configured one
