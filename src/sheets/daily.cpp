@@ -11,9 +11,6 @@ namespace qv {
 
 namespace {
 
-const QString TimePri = QStringLiteral("time_pri");
-const QString TimeSec = QStringLiteral("time_sec");
-
 QString code(const QString& c) { return c.trimmed().toUpper(); }
 QString iso(const QDate& d) { return d.toString(Qt::ISODate); }
 
@@ -103,36 +100,49 @@ DailyDefaults dailyDefaults(Database& db, const QString& emp) {
             row.value(QStringLiteral("emp_proj")).toString().trimmed()};
 }
 
+const DailyTables& DailyTables::timesheet() {
+    static const DailyTables t{QStringLiteral("time_pri"), QStringLiteral("time_sec"), QStringLiteral("tim_wedate"),
+                               QStringLiteral("tim_complt"), QStringLiteral("tim_comdat")};
+    return t;
+}
+
+const DailyTables& DailyTables::expenses() {
+    static const DailyTables t{QStringLiteral("expn_pri"), QStringLiteral("expn_sec"), QStringLiteral("exp_medate"),
+                               QStringLiteral("exp_complt"), QStringLiteral("exp_comdat")};
+    return t;
+}
+
 namespace {
 
-QVariantMap lineOf(const QString& emp, const QDate& period, const DailyDefaults& d) {
-    return {{QStringLiteral("emp_code"), code(emp)},
-            {QStringLiteral("tim_wedate"), period},
-            {QStringLiteral("clt_code"), d.client},
-            {QStringLiteral("prj_code"), d.project}};
+QVariantMap keyOf(const DailyTables& t, const QString& emp, const QDate& period) {
+    return {{QStringLiteral("emp_code"), code(emp)}, {t.period, period}};
+}
+
+qint64 findDailyHeader(Database& db, const DailyTables& t, const QString& emp, const QDate& period) {
+    return db.scalar(QStringLiteral("SELECT _recno FROM %1 WHERE emp_code = ? AND %2 = ? ORDER BY _recno LIMIT 1")
+                         .arg(db.qualified(t.header), t.period),
+                     {code(emp), iso(period)})
+        .toLongLong();
 }
 
 } // namespace
 
-DailySheet findOrCreateDailyTimesheet(Session& s, const PeriodCalendar& cal, const QString& emp,
-                                      const QDate& period, const DailyDefaults& defaults, bool create) {
+DailySheet findOrCreateDailySheet(Session& s, const DailyTables& t, const QString& emp, const QDate& period,
+                                  const QList<QVariantMap>& lines, bool create) {
     Database& db = s.db();
     DailySheet sheet;
-    sheet.header = findHeader(db, emp, period);
+    sheet.header = findDailyHeader(db, t, emp, period);
     if (sheet.header || !create) return sheet;
     // BEGIN IMMEDIATE: a second session making the same sheet waits here, then finds it
     WriteTransaction tx(db);
-    sheet.header = findHeader(db, emp, period);
+    sheet.header = findDailyHeader(db, t, emp, period);
     if (!sheet.header) {
-        Alias header(db, TimePri);
-        sheet.header = header.append({{QStringLiteral("emp_code"), code(emp)}, {QStringLiteral("tim_wedate"), period}});
-        Alias lines(db, TimeSec);
-        for (int n = 1; n <= 7; ++n) {
-            QVariantMap line = lineOf(emp, period, defaults);
-            const QDate day = cal.dayDate(period, n);
-            line.insert(QStringLiteral("tim_dow"), day);
-            line.insert(QStringLiteral("weekday"), dayName(day));
-            lines.append(line);
+        Alias header(db, t.header);
+        sheet.header = header.append(keyOf(t, emp, period));
+        Alias lineAlias(db, t.lines);
+        for (QVariantMap line : lines) {
+            line.insert(keyOf(t, emp, period));
+            lineAlias.append(line);
         }
         sheet.created = true;
     }
@@ -140,13 +150,40 @@ DailySheet findOrCreateDailyTimesheet(Session& s, const PeriodCalendar& cal, con
     return sheet;
 }
 
-qint64 insertDailyLine(Session& s, const QString& emp, const QDate& period, const DailyDefaults& defaults) {
+QList<QVariantMap> dailyTimesheetLines(const PeriodCalendar& cal, const QDate& period, const DailyDefaults& defaults) {
+    QList<QVariantMap> days;
+    for (int n = 1; n <= 7; ++n) {
+        const QDate day = cal.dayDate(period, n);
+        days.append({{QStringLiteral("clt_code"), defaults.client},
+                     {QStringLiteral("prj_code"), defaults.project},
+                     {QStringLiteral("tim_dow"), day},
+                     {QStringLiteral("weekday"), dayName(day)}});
+    }
+    return days;
+}
+
+DailySheet findOrCreateDailyTimesheet(Session& s, const PeriodCalendar& cal, const QString& emp,
+                                      const QDate& period, const DailyDefaults& defaults, bool create) {
+    return findOrCreateDailySheet(s, DailyTables::timesheet(), emp, period, dailyTimesheetLines(cal, period, defaults),
+                                  create);
+}
+
+qint64 insertDailyLine(Session& s, const DailyTables& t, const QString& emp, const QDate& period,
+                       const DailyDefaults& defaults, const QVariantMap& fields) {
     Database& db = s.db();
+    QVariantMap line = fields;
+    line.insert(keyOf(t, emp, period));
+    line.insert(QStringLiteral("clt_code"), defaults.client);
+    line.insert(QStringLiteral("prj_code"), defaults.project);
     WriteTransaction tx(db);
-    Alias lines(db, TimeSec);
-    const qint64 recno = lines.append(lineOf(emp, period, defaults));
+    Alias lines(db, t.lines);
+    const qint64 recno = lines.append(line);
     tx.commit();
     return recno;
+}
+
+qint64 insertDailyLine(Session& s, const QString& emp, const QDate& period, const DailyDefaults& defaults) {
+    return insertDailyLine(s, DailyTables::timesheet(), emp, period, defaults);
 }
 
 QString createSheetQuestion(const QString& sheets, const QString& shownName, const QString& weekType,
@@ -155,25 +192,33 @@ QString createSheetQuestion(const QString& sheets, const QString& shownName, con
         .arg(sheets, shownName, weekType, periodText, createWhat);
 }
 
-void authoriseDailyTimesheet(Session& s, qint64 headerRecno, bool authorise) {
+void authoriseDailySheet(Session& s, const DailyTables& t, qint64 headerRecno, bool authorise) {
     Database& db = s.db();
     WriteTransaction tx(db);
-    Alias header(db, TimePri);
+    Alias header(db, t.header);
     if (!header.go(headerRecno)) return;
     const QString status = authorise ? QStringLiteral("C") : QStringLiteral("");
-    header.replace({{QStringLiteral("tim_complt"), status},
+    header.replace({{t.status, status},
                     {QStringLiteral("authorised"), authorise ? code(s.main_user) : QString()},
-                    {QStringLiteral("tim_comdat"), authorise ? s.today() : QDate()}});
-    db.exec(QStringLiteral("UPDATE %1 SET tim_complt = ? WHERE emp_code = ? AND tim_wedate = ?").arg(db.qualified(TimeSec)),
-            {status, header.text(QStringLiteral("emp_code")), iso(header.value(QStringLiteral("tim_wedate")).toDate())});
+                    {t.statusDate, authorise ? s.today() : QDate()}});
+    db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE emp_code = ? AND %3 = ?").arg(db.qualified(t.lines), t.status, t.period),
+            {status, header.text(QStringLiteral("emp_code")), iso(header.value(t.period).toDate())});
     db.noteWrite();
     tx.commit();
 }
 
-bool dailyAuthorised(Database& db, qint64 headerRecno) {
-    return db.scalar(QStringLiteral("SELECT tim_complt FROM %1 WHERE _recno = ?").arg(db.qualified(TimePri)), {headerRecno})
+void authoriseDailyTimesheet(Session& s, qint64 headerRecno, bool authorise) {
+    authoriseDailySheet(s, DailyTables::timesheet(), headerRecno, authorise);
+}
+
+bool dailySheetAuthorised(Database& db, const DailyTables& t, qint64 headerRecno) {
+    return db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE _recno = ?").arg(t.status, db.qualified(t.header)), {headerRecno})
                .toString()
                .trimmed() == QLatin1String("C");
+}
+
+bool dailyAuthorised(Database& db, qint64 headerRecno) {
+    return dailySheetAuthorised(db, DailyTables::timesheet(), headerRecno);
 }
 
 } // namespace qv

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace qv {
 
@@ -52,28 +53,49 @@ struct DailyDefaults {
 };
 DailyDefaults dailyDefaults(Database& db, const QString& emp);
 
-// Finds the header of the employee and period or, with create, makes it with its
-// seven lines (one a day of the period, dated and named, with the defaults), in one
-// write transaction: of two sessions making the same sheet the second finds the
-// first's. Returns 0 when there is none and create is false.
+// The header and line tables of a daily sheet and the fields that differ between
+// the timesheet's and the expense sheet's.
+struct DailyTables {
+    QString header, lines;
+    QString period;       // tim_wedate, exp_medate
+    QString status;       // tim_complt, exp_complt
+    QString statusDate;   // tim_comdat, exp_comdat
+    static const DailyTables& timesheet();
+    static const DailyTables& expenses();
+};
+
+// Finds the first header of the employee (trimmed, upper case, exact) and period
+// or, with create, makes it with its lines (each given its key here), in one write
+// transaction: of two sessions making the same sheet the second finds the first's.
+// Returns 0 when there is none and create is false.
 struct DailySheet {
     qint64 header = 0;
     bool created = false;
 };
+DailySheet findOrCreateDailySheet(Session& s, const DailyTables& t, const QString& emp, const QDate& period,
+                                  const QList<QVariantMap>& lines, bool create);
+// The timesheet's new lines: one a day of the period, dated and named, with the defaults.
+QList<QVariantMap> dailyTimesheetLines(const PeriodCalendar& cal, const QDate& period, const DailyDefaults& defaults);
+// The timesheet's: seven lines, one a day of the period, dated and named, with the defaults.
 DailySheet findOrCreateDailyTimesheet(Session& s, const PeriodCalendar& cal, const QString& emp,
                                       const QDate& period, const DailyDefaults& defaults, bool create);
-// Insert Row: a line with the key and the defaults only. Returns its record number.
+// A new line of the sheet: its key, the defaults and the given fields. Returns its record number.
+qint64 insertDailyLine(Session& s, const DailyTables& t, const QString& emp, const QDate& period,
+                       const DailyDefaults& defaults, const QVariantMap& fields = {});
+// Insert Row on the timesheet: a line with the key and the defaults only.
 qint64 insertDailyLine(Session& s, const QString& emp, const QDate& period, const DailyDefaults& defaults);
 
 // The question before making another employee's sheet, its three lines joined.
 QString createSheetQuestion(const QString& sheets, const QString& shownName, const QString& weekType,
                             const QString& periodText, const QString& createWhat);
 
-// Authorise (tim_complt "C", authorised the user, tim_comdat today) or Re-open (all
-// blank) the header and set every line's tim_complt (employee code exact, same
-// period), in one write transaction.
+// Authorise (status "C", authorised the user, the status date today) or Re-open (all
+// blank) the header and set every line's status (employee code exact, same period),
+// in one write transaction.
+void authoriseDailySheet(Session& s, const DailyTables& t, qint64 header, bool authorise);
 void authoriseDailyTimesheet(Session& s, qint64 header, bool authorise);
 // Whether the header is authorised now.
+bool dailySheetAuthorised(Database& db, const DailyTables& t, qint64 header);
 bool dailyAuthorised(Database& db, qint64 header);
 
 } // namespace qv

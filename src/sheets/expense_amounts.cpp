@@ -11,12 +11,17 @@ namespace {
 
 double money(std::int64_t h) { return double(h) / 100.0; }
 
-bool fits(const TableDef& def, const QString& field, std::int64_t h) {
+} // namespace
+
+bool amountFits(const TableDef& def, const QString& field, std::int64_t h) {
     const FieldDef* f = def.field(field);
     return !f || f->width <= 0 || QString::number(money(h), 'f', f->decimals).size() <= f->width;
 }
 
-} // namespace
+QString amountTooWideMessage(const QString& columnHeader) {
+    return QStringLiteral("The amount worked out is too large for the %1 column.\nThe line keeps its amounts.")
+        .arg(columnHeader);
+}
 
 std::int64_t divRound(std::int64_t num, std::int64_t den) {
     if (den < 0) {
@@ -78,7 +83,7 @@ AmountResult leaveAmount(AmountCell cell, const LineAmounts& a, const TableDef& 
     for (const auto& w : worked) {
         if (w.was == w.now) continue;
         const QString field = QLatin1String(w.field);
-        if (!fits(def, field, w.now)) {
+        if (!amountFits(def, field, w.now)) {
             r.writes.clear();
             r.totals = false;
             r.tooWide = field;

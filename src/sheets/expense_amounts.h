@@ -28,6 +28,12 @@ struct AmountResult {
 // Leaving the cell with its new value (already in the line): the fields to write.
 AmountResult leaveAmount(AmountCell cell, const LineAmounts& line, const TableDef& lines);
 
+// Whether the amount (in hundredths) fits its field's width.
+bool amountFits(const TableDef& def, const QString& field, std::int64_t hundredths);
+// What a line is told when an amount worked out does not fit its column.
+QString amountTooWideMessage(const QString& columnHeader);
+inline constexpr const char* AmountEntryErrorTitle = "Harnwick Data Entry Error";
+
 // A rounded division of whole numbers, halves away from zero.
 std::int64_t divRound(std::int64_t num, std::int64_t den);
 // Hundredths of a value, rounded halves away from zero.

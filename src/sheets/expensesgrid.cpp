@@ -106,10 +106,9 @@ bool frmExpenses::leaveAmountCell(AmountCell cell, const QString& field, const Q
     row.insert(field, typed);
     const AmountResult r = leaveAmount(cell, LineAmounts::fromRow(row), lines.def());
     if (!r.tooWide.isEmpty()) {
-        s_.ui().messageBox(QStringLiteral("The amount worked out is too large for the %1 column.\n"
-                                          "The line keeps its amounts.")
-                               .arg(grdExpnsheets->gridModel().column(column(amountColumnOf(r.tooWide))).header),
-                           Buttons::Ok, Icon::Exclamation, Button::Ok, QStringLiteral("Harnwick Data Entry Error"));
+        s_.ui().messageBox(
+            amountTooWideMessage(grdExpnsheets->gridModel().column(column(amountColumnOf(r.tooWide))).header),
+            Buttons::Ok, Icon::Exclamation, Button::Ok, QString::fromLatin1(AmountEntryErrorTitle));
         return false;
     }
     QVariantMap writes = r.writes;

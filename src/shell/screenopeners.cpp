@@ -25,6 +25,7 @@
 #include "platform/ui/menu.h"
 #include "reports/rep_futil.h"
 #include "reports/reports.h"
+#include "sheets/de_exps.h"
 #include "sheets/de_time.h"
 #include "sheets/expenses.h"
 #include "sheets/postthem.h"
@@ -111,6 +112,12 @@ void registerScreenOpeners(ScreenOpeners& o) {
         if (!w) return;
         const bool wasOpen = w->screen(QStringLiteral("de_time")) != nullptr;
         DeTime* form = de_time(s, *w);
+        if (form && !wasOpen) connectHelp(s, form);
+    });
+    o.add(QStringLiteral("de_exps"), [](Session& s, MainWindow* w, const QVariant&) {
+        if (!w) return;
+        const bool wasOpen = w->screen(QStringLiteral("de_exps")) != nullptr;
+        DeExps* form = de_exps(s, *w);
         if (form && !wasOpen) connectHelp(s, form);
     });
     o.add(QStringLiteral("expenses"), [](Session& s, MainWindow* w, const QVariant&) {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 
@@ -55,8 +56,32 @@ TEST_F(ExpensesFromTheMenu, FileExpensesOpensOneSheetWithItsHelpAndHoldsTheAdmin
     for (const QString& p : held) EXPECT_TRUE(padOn(p)) << qPrintable(p);
     EXPECT_TRUE(bars().isEnabled(popup::File, 2));
 
-    s->alias(QStringLiteral("config")).replace(QStringLiteral("time_type"), true);
-    EXPECT_FALSE(bars().isEnabled(popup::File, 2));   // the daily expense sheet is another screen
+    // with time_type the same bar opens the daily expense sheet, with the same help
+    Alias& cfg = s->alias(QStringLiteral("config"));
+    cfg.replace({{QStringLiteral("time_type"), true}, {QStringLiteral("cfg_first"), QDate(2003, 1, 3)},
+                 {QStringLiteral("cfg_style"), QStringLiteral("Week Ending")}});
+    ASSERT_TRUE(bars().choose(popup::File, 2));
+    QWidget* daily = win.screen(QStringLiteral("de_exps"));
+    ASSERT_NE(daily, nullptr);
+    EXPECT_EQ(daily->windowTitle(), QStringLiteral("Daily Expense Form"));
+    auto dailies = [this] {
+        int n = 0;
+        for (QMdiSubWindow* sub : win.workspace()->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == QLatin1String("de_exps")) ++n;
+        return n;
+    };
+    ASSERT_TRUE(bars().choose(popup::File, 2));   // brought forward, not opened twice
+    EXPECT_EQ(dailies(), 1);
+    daily->findChild<QPushButton*>(QStringLiteral("cmdHelp"))->click();
+    help = win.findChild<HelpViewer*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->currentFile(), QStringLiteral("entering-expense-sheets.html"));
+    EXPECT_FALSE(daily->isHidden());
+    help->close();
+    daily->findChild<QPushButton*>(QStringLiteral("cmdExit"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dailies(), 0);
 }
 
 TEST_F(ExpensesFromTheMenu, AnotherUserLosesTheEntryBarsWhileTheSheetIsOpen) {
