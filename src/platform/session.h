@@ -84,6 +84,7 @@ public:
     QString myProject;
     // The hand-over to the allocation screens, with myProject.
     QString myClient, myActivity;
+    QString myDateRange;         // the client enquiry's "[All Dates]" or "[Selected Dates]"
     qint64 myActRef = 0;
     QString current_person;
     QString current_client = QStringLiteral("zzzzzz");   // the client of the expense sheet's current line

@@ -23,6 +23,7 @@
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
 #include "platform/ui/menu.h"
+#include "reports/hw_query_range.h"
 #include "reports/rep_futil.h"
 #include "reports/reports.h"
 #include "sheets/de_exps.h"
@@ -142,6 +143,9 @@ void registerScreenOpeners(ScreenOpeners& o) {
     // Reports
     o.add(QStringLiteral("reports"), [](Session& s, MainWindow* w, const QVariant& mode) {
         openReporting(s, mode.toString(), w);
+    });
+    o.add(QStringLiteral("hw_query_range"), [](Session& s, MainWindow* w, const QVariant&) {
+        if (w) openClientEnquiry(s, *w);
     });
     o.add(QStringLiteral("rep_futil"), [](Session& s, MainWindow* w, const QVariant&) { rep_futil(s, w); });
 

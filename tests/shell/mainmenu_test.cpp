@@ -162,6 +162,7 @@ TEST_F(Menu, BarWithoutItsScreenStaysDisabledForAnAdministrator) {
     buildRealMenu();
     EXPECT_FALSE(bars().isEnabled(popup::File, 3));   // materials come with their own screen
     EXPECT_TRUE(bars().isEnabled(popup::File, 1));    // the weekly timesheet exists
+    EXPECT_TRUE(bars().isEnabled(popup::File, 6));    // the client enquiry exists
     EXPECT_TRUE(bars().isEnabled(popup::Budgets, 1));    // the budget screens exist
     EXPECT_TRUE(bars().isEnabled(popup::Help, 6));
     EXPECT_TRUE(bars().isEnabled(popup::Utilities, 10));   // new_dir exists
