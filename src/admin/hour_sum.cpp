@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace qv {
 
@@ -77,24 +78,32 @@ WeekSpread spreadAllocations(const PlanningCalendar& cal, const QList<PlannedAll
         w.rows.append({p, QList<qint64>(w.codes.size(), 0), 0});
 
     const int nWorking = cal.workingDays();
-    for (int c = 0; c < w.codes.size(); ++c) {
-        for (const PlannedAllocation& a : allocations) {
-            if (a.prj_code != w.codes.at(c) || !a.from.isValid() || !a.to.isValid()) continue;
-            const int workdays = cal.workingDaysIn(a.from, a.to);
-            const double avg = workdays == 0 ? 0 : a.hours / workdays;
-            for (WeekRow& r : w.rows) {
-                const QDate wc = cal.weekEnding ? r.period.addDays(-6) : r.period;
-                const QDate we = wc.addDays(6);
-                const bool fIn = a.from >= wc && a.from <= we, tIn = a.to >= wc && a.to <= we;
-                double add = 0;
-                if (fIn && tIn) add = a.hours;
-                else if (fIn && a.to > we) add = avg * cal.workingDaysIn(a.from, we);
-                else if (a.from < wc && a.to > we) add = avg * nWorking;
-                else if (tIn) add = avg * cal.workingDaysIn(wc, a.to);
-                else continue;
-                // stored into a whole-hour column at once: halves away from zero
-                r.hours[c] = qint64(std::llround(double(r.hours[c]) + add));
-            }
+    QHash<QString, int> columnOf;
+    for (int c = 0; c < w.codes.size(); ++c) columnOf.insert(w.codes.at(c), c);
+    const QDate firstWeek = cal.weekEnding ? w.rows.first().period.addDays(-6) : w.rows.first().period;
+    // Each column sums its own allocations in their order, so one pass over the
+    // allocations in order gives every column's running sum; an allocation touches
+    // only the weeks from the one holding its first day to the one holding its last.
+    for (const PlannedAllocation& a : allocations) {
+        if (!a.from.isValid() || !a.to.isValid()) continue;
+        const int c = columnOf.value(a.prj_code);
+        const int workdays = cal.workingDaysIn(a.from, a.to);
+        const double avg = workdays == 0 ? 0 : a.hours / workdays;
+        const qint64 lo = std::max<qint64>(0, firstWeek.daysTo(std::min(a.from, a.to)) / 7);
+        const qint64 hi = std::min<qint64>(w.rows.size() - 1, firstWeek.daysTo(std::max(a.from, a.to)) / 7);
+        for (qint64 i = lo; i <= hi; ++i) {
+            WeekRow& r = w.rows[i];
+            const QDate wc = cal.weekEnding ? r.period.addDays(-6) : r.period;
+            const QDate we = wc.addDays(6);
+            const bool fIn = a.from >= wc && a.from <= we, tIn = a.to >= wc && a.to <= we;
+            double add = 0;
+            if (fIn && tIn) add = a.hours;
+            else if (fIn && a.to > we) add = avg * cal.workingDaysIn(a.from, we);
+            else if (a.from < wc && a.to > we) add = avg * nWorking;
+            else if (tIn) add = avg * cal.workingDaysIn(wc, a.to);
+            else continue;
+            // stored into a whole-hour column at once: halves away from zero
+            r.hours[c] = qint64(std::llround(double(r.hours[c]) + add));
         }
     }
     for (WeekRow& r : w.rows) {
@@ -136,21 +145,40 @@ void writeRows(Database& db, const QString& table, const QString& emp, const Pla
     QList<int> at;
     for (const QString& code : w.codes) at << targetColumns.indexOf(code);
     QStringList cols{QStringLiteral("emp_code"), QStringLiteral("period"), QStringLiteral("total"), QStringLiteral("available")};
+    // only the employee's own columns: the others keep their default 0
     const QStringList names = projectColumns(targetColumns);
-    for (const QString& n : names) cols << quoteIdent(n.toLower());
+    QList<int> own;   // spread column of each bound column
+    for (int i = 0; i < at.size(); ++i)
+        if (at.at(i) >= 0) {
+            cols << quoteIdent(names.at(at.at(i)).toLower());
+            own << i;
+        }
     QStringList marks;
     for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
     const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(db.qualified(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    // one statement prepared for all the rows, the values bound as numbers
+    sqlite3* h = db.handle();
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
+        throw StoreError(err::SqlError, QString::fromUtf8(sqlite3_errmsg(h)));
+    const QByteArray empCode = emp.toUtf8();
     for (const WeekRow& r : w.rows) {
-        QVariantList v{emp, r.period.toString(Qt::ISODate), r.total,
-                       available ? std::max<qint64>(0, std::llround(cal.normal - double(r.total))) : 0};
-        QList<qint64> out(targetColumns.size(), 0);
-        for (int i = 0; i < at.size(); ++i)
-            if (at.at(i) >= 0) out[at.at(i)] = r.hours.at(i);
-        for (qint64 h : out) v << h;
-        db.exec(sql, v);
+        const QByteArray period = r.period.toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(st, 1, empCode.constData(), int(empCode.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, period.constData(), int(period.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(st, 3, r.total);
+        sqlite3_bind_int64(st, 4, available ? std::max<qint64>(0, std::llround(cal.normal - double(r.total))) : 0);
+        for (int i = 0; i < own.size(); ++i) sqlite3_bind_int64(st, 5 + i, r.hours.at(own.at(i)));
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(h));
+            sqlite3_finalize(st);
+            throw StoreError(err::SqlError, why);
+        }
+        sqlite3_reset(st);
     }
+    sqlite3_finalize(st);
 }
 
 } // namespace
