@@ -3,6 +3,7 @@
 // password is read from the standard input and kept as a setting, hashed.
 #include "data/password.h"
 #include "data/programfolder.h"
+#include "exchange/material.h"
 #include "platform/store/storeerror.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     const QString dir = QDir(args.first()).absolutePath();
     try {
         qv::makeProgramFolder(dir);
+        qv::makeVandryDemo(dir);   // so that File > Materials can be tried
         if (askPassword) {
             QTextStream in(stdin);
             qv::setInitialAdminPassword(dir, in.readLine());

@@ -88,6 +88,7 @@ public:
     qint64 myActRef = 0;
     QString current_person;
     QString current_client = QStringLiteral("zzzzzz");   // the client of the expense sheet's current line
+    QString vandryCompany, vandryMaterials;   // Vandry's company table and vdy_mats, once found this session
     QVariant _lines;
     int nStage = 1;              // the stage shown by the export and import wizards
     QString progdir, tempdir;

@@ -2,6 +2,7 @@
 
 #include "data/opendata.h"
 #include "data/programend.h"
+#include "exchange/vdy_imp.h"
 #include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/mainwindow.h"
@@ -9,6 +10,7 @@
 #include "screens/errhand.h"
 #include "shell/logon.h"
 #include "shell/mainmenu.h"
+#include "shell/narrowing.h"
 #include "shell/quit.h"
 #include "shell/splash.h"
 
@@ -97,6 +99,13 @@ bool hwu_main(Session& s, MainWindow& w, int splashPauseMs) {
     return false;
 }
 
+bool vandryAtStart(Session& s) {
+    if (userKind(s) == UserKind::Other) return false;
+    bool taken = false;
+    runGuarded(s.errors(), [&s, &taken] { taken = vdy_imp(s); }, QStringLiteral("vdy_imp"));
+    return taken;
+}
+
 int startProgram(QApplication& app) {
     QtUi ui;
     Session s(ui);
@@ -108,6 +117,7 @@ int startProgram(QApplication& app) {
     installExitRoutes(s);
     if (!hwu_main(s, w)) return 1;
     MenuSession menus(s, w);
+    vandryAtStart(s);   // Vandry's allocations, after the menu is narrowed and before the main loop
     return app.exec();
 }
 

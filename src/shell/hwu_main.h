@@ -21,6 +21,10 @@ QStringList libraryFiles();
 // after which the exit routine has run).
 bool hwu_main(Session& s, MainWindow& w, int splashPauseMs = 750);
 
+// Vandry's allocations taken over for an administrator or a client administrator
+// when the data folder holds vdy_reso.dbf; an error goes to the session's handler.
+bool vandryAtStart(Session& s);
+
 // The desktop program: started without arguments in its program folder.
 int startProgram(QApplication& app);
 

@@ -9,6 +9,7 @@
 #include "config/hwconfig.h"
 #include "config/user_voc.h"
 #include "data/v60conv.h"
+#include "exchange/material.h"
 #include "data/new_dir.h"
 #include "data/rebuildreports.h"
 #include "data/reindex.h"
@@ -168,6 +169,9 @@ void registerScreenOpeners(ScreenOpeners& o) {
         openRates(s, page.isValid() ? page.toInt() : 1, w);
     });
     o.add(QStringLiteral("look_ahd"), [](Session& s, MainWindow* w, const QVariant&) { look_ahd(s, w); });
+    o.add(QStringLiteral("material"), [](Session& s, MainWindow* w, const QVariant& arg) {
+        material(s, arg.isValid() ? arg.toString() : QStringLiteral("Menu"), w);
+    });
     o.add(QStringLiteral("staff_av"), [](Session& s, MainWindow* w, const QVariant&) { staff_av(s, w); });
     o.add(QStringLiteral("quals"), [](Session& s, MainWindow* w, const QVariant&) { quals(s, w); });
     o.add(QStringLiteral("stages"), [](Session& s, MainWindow* w, const QVariant&) { stages(s, w); });

@@ -160,13 +160,14 @@ TEST_F(Menu, BarsOpenTheirScreensWithTheirArguments) {
 TEST_F(Menu, BarWithoutItsScreenStaysDisabledForAnAdministrator) {
     rights(true, false, true, true);
     buildRealMenu();
-    EXPECT_FALSE(bars().isEnabled(popup::File, 3));   // materials come with their own screen
+    EXPECT_FALSE(bars().isEnabled(popup::Utilities, 3));   // the global change comes with its own screen
+    EXPECT_TRUE(bars().isEnabled(popup::File, 3));          // the materials form exists
     EXPECT_TRUE(bars().isEnabled(popup::File, 1));    // the weekly timesheet exists
     EXPECT_TRUE(bars().isEnabled(popup::File, 6));    // the client enquiry exists
     EXPECT_TRUE(bars().isEnabled(popup::Budgets, 1));    // the budget screens exist
     EXPECT_TRUE(bars().isEnabled(popup::Help, 6));
     EXPECT_TRUE(bars().isEnabled(popup::Utilities, 10));   // new_dir exists
-    EXPECT_FALSE(bars().choose(popup::File, 3));
+    EXPECT_FALSE(bars().choose(popup::Utilities, 3));
 }
 
 TEST_F(Menu, LockSystemAndUserAccessLogOpenTheirForms) {
