@@ -54,9 +54,9 @@ void moveConverted(const QString& dbf) {
     }
 }
 
-// Copies the rows of a store table into temp.new_file by field name, each value
-// checked against its new field.
-void copyStoreRows(Database& db, const QString& from, const TableDef& fromDef, const TableDef& to) {
+// Copies the rows of a store table into the table into by field name, each value
+// checked against its new field; the caller's transaction holds it.
+void copyStoreRows(Database& db, const QString& from, const TableDef& fromDef, const QString& into, const TableDef& to) {
     QStringList cols;
     QList<FieldDef> src, dst;
     for (const FieldDef& f : to.fields) {
@@ -68,30 +68,35 @@ void copyStoreRows(Database& db, const QString& from, const TableDef& fromDef, c
     }
     if (cols.isEmpty()) {
         const qint64 n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(from)).toLongLong();
-        for (qint64 i = 0; i < n; ++i) db.exec(QStringLiteral("INSERT INTO temp.new_file DEFAULT VALUES"));
+        for (qint64 i = 0; i < n; ++i) db.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(into));
         return;
     }
     QStringList marks;
     for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO temp.new_file (%1) VALUES (%2)")
-                               .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    // One savepoint: TEMP work in one transaction that locks no shared file.
-    db.exec(QStringLiteral("SAVEPOINT v60copy"));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(into, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY _recno").arg(cols.join(QLatin1Char(',')), from));
+    QVariantList params(cols.size());
+    while (q.next()) {
+        for (int i = 0; i < cols.size(); ++i) params[i] = convert::storedValue(src.at(i).fromStored(q.value(i)), dst.at(i));
+        Statement st(db, insert, params);
+        st.next();
+    }
+}
+
+// The old rows live on in new_file: zeroing the freed pages of the old table would
+// protect nothing and write it twice more, page and journal.
+void dropCarriedTable(Database& db, Role role, const QString& table) {
+    const QString pragma = QStringLiteral("PRAGMA %1.secure_delete").arg(Database::schema(role));
+    const int was = db.scalar(pragma).toInt();
+    db.exec(pragma + QStringLiteral(" = FAST"));
     try {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY _recno").arg(cols.join(QLatin1Char(',')), from));
-        QVariantList params(cols.size());
-        while (q.next()) {
-            for (int i = 0; i < cols.size(); ++i)
-                params[i] = convert::storedValue(src.at(i).fromStored(q.value(i)), dst.at(i));
-            Statement st(db, insert, params);
-            st.next();
-        }
+        db.dropTable(role, table);
     } catch (...) {
-        db.exec(QStringLiteral("ROLLBACK TO v60copy"));
-        db.exec(QStringLiteral("RELEASE v60copy"));
+        db.exec(pragma + QStringLiteral(" = %1").arg(was));
         throw;
     }
-    db.exec(QStringLiteral("RELEASE v60copy"));
+    db.exec(pragma + QStringLiteral(" = %1").arg(was));
 }
 
 } // namespace
@@ -107,26 +112,27 @@ QString findTableFile(const QString& folder, const QString& table) {
 
 void rebuildTable(Database& db, const Dictionary& dict, Role role, const QString& sourceFolder, const QString& table,
                   const QString& sourceTemp) {
-    TableDef def = dict.tableDef(table.toUpper());
+    const TableDef def = dict.tableDef(table.toUpper());
     TableDef work = def;
     work.name = QStringLiteral("new_file");
-    db.createTable(Role::Temp, work, true);
     const QString dbf = findTableFile(sourceFolder, table);
     const QString target = def.name.toLower();
-    if (!sourceTemp.isEmpty())
-        copyStoreRows(db, QStringLiteral("temp.") + quoteIdent(sourceTemp), db.tableDef(sourceTemp), work);
-    else if (!dbf.isEmpty())
-        convert::appendFile(db, QStringLiteral("new_file"), convert::Format::DbfOlder, dbf);
-    else if (db.tableExists(role, target))
-        copyStoreRows(db, Database::schema(role) + QLatin1Char('.') + quoteIdent(target), db.tableDef(target), work);
-
-    QStringList cols;
-    for (const FieldDef& f : def.fields) cols << quoteIdent(f.name.toLower());
+    const QString staged = Database::schema(role) + QStringLiteral(".new_file");
+    // new_file beside the table, filled and put in its place in one transaction: the
+    // table is wholly old or wholly new, and its rows are written once.
     {
-        WriteTransaction tx(db);
-        db.createTable(role, def, true);
-        db.exec(QStringLiteral("INSERT INTO %1.%2 (%3) SELECT %3 FROM temp.new_file ORDER BY _recno")
-                    .arg(Database::schema(role), quoteIdent(target), cols.join(QLatin1Char(','))));
+        WriteTransaction tx(db, role);
+        db.setHome(work.name, role);
+        db.createTable(role, work, true);
+        if (!sourceTemp.isEmpty())
+            copyStoreRows(db, QStringLiteral("temp.") + quoteIdent(sourceTemp), db.tableDef(sourceTemp), staged, work);
+        else if (!dbf.isEmpty())
+            convert::appendFile(db, work.name, convert::Format::DbfOlder, dbf);
+        else if (db.tableExists(role, target))
+            copyStoreRows(db, Database::schema(role) + QLatin1Char('.') + quoteIdent(target), db.tableDef(target), staged,
+                          work);
+        dropCarriedTable(db, role, target);
+        db.renameTable(role, work.name, target);
         if (const CatalogEntry* e = catalogEntry(target); e && e->role == role) db.buildIndex(role, e->index);
         tx.commit();
     }

@@ -124,7 +124,7 @@ QVariant storedValue(const QVariant& v, const FieldDef& to, const QString& dateF
         else if (t == QMetaType::QString) {
             if (!parseNumber(v.toString(), x)) notOfType(v, to, "a number");
         } else notOfType(v, to, "a number");
-        out = to.decimals == 0 ? QVariant(qint64(roundTo(x, 0))) : QVariant(roundTo(x, to.decimals));
+        out = x;   // rounded to the field's decimals by its own check below
         break;
     }
     case 'D': {

@@ -629,6 +629,19 @@ void Database::dropTable(Role r, const QString& table) {
     clearStatements();
 }
 
+void Database::renameTable(Role r, const QString& from, const QString& to) {
+    {
+        WriteTransaction tx(*this, r);
+        exec(QStringLiteral("ALTER TABLE %1.%2 RENAME TO %3").arg(schema(r), quoteIdent(from.toLower()), quoteIdent(to.toLower())));
+        tx.commit();
+    }
+    for (const QString& name : {from.toLower(), to.toLower()}) {
+        defs_.remove(name);
+        located_.remove(name);
+    }
+    clearStatements();
+}
+
 // ---- index tags -------------------------------------------------------------------
 
 namespace {

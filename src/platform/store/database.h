@@ -88,6 +88,8 @@ public:
     TableDef tableDef(const QString& table);
     void createTable(Role r, const TableDef& def, bool replace = false);
     void dropTable(Role r, const QString& table);
+    // Renames a table of a folder's database; its indexes follow it.
+    void renameTable(Role r, const QString& from, const QString& to);
     QString qualified(const QString& table);   // "schema"."table", throws 1 when absent
 
     // ---- index tags ------------------------------------------------------------

@@ -62,8 +62,21 @@ QVariant emptyText() { return QString(QLatin1String("")); }
 
 } // namespace
 
+namespace {
+// True when the number, shown with its decimals, is certainly no wider than width
+// (a sign and one digit to spare); otherwise the shown text decides.
+bool surelyFits(double x, int width, int decimals) {
+    const int whole = width - (decimals > 0 ? decimals + 1 : 0) - 1;
+    if (whole < 1 || whole > 15) return false;
+    static constexpr double Limits[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return std::fabs(x) < Limits[whole];
+}
+} // namespace
+
 double roundTo(double x, int decimals) {
-    const double p = std::pow(10.0, decimals);
+    // Every stored number passes here: the usual powers come from a table, not pow().
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+    const double p = decimals >= 0 && decimals <= 10 ? Powers[decimals] : std::pow(10.0, decimals);
     const double y = x * p;
     const double t = std::trunc(y);
     const double frac = std::fabs(y - t);
@@ -144,11 +157,10 @@ QVariant FieldDef::toStored(const QVariant& v) const {
                              QStringLiteral("The value \"%1\" is not a number for the field %2")
                                  .arg(v.toString(), name.toUpper()));
         x = roundTo(x, decimals);
-        const QString shown = QString::number(x, 'f', decimals);
-        if (width > 0 && shown.size() > width)
+        if (width > 0 && !surelyFits(x, width, decimals) && QString::number(x, 'f', decimals).size() > width)
             throw StoreError(err::ValueTooWide,
                              QStringLiteral("The number %1 does not fit the field %2 (%3,%4)")
-                                 .arg(shown, name.toUpper())
+                                 .arg(QString::number(x, 'f', decimals), name.toUpper())
                                  .arg(width)
                                  .arg(decimals));
         if (decimals == 0) return QVariant(qint64(x));
