@@ -159,6 +159,7 @@ public:
 
 private:
     void steps() {
+        noteLogRow();
         // 1. The log
         const QDateTime now = s_.now();
         lines_ << QStringLiteral("Quorvella Conversion Routine") << QString()
@@ -373,26 +374,52 @@ private:
         } else {
             return;
         }
-        const qint64 n = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM data.time_pri")).toLongLong();
-        ui_.waitWindow(QStringLiteral("TIME_PRI : Converting record %1 of %1").arg(n));
         static const char* days[] = {"tim_mon", "tim_tue", "tim_wed", "tim_thu", "tim_fri", "tim_sat", "tim_sun"};
-        QStringList sets, sum;
-        const QString match = QStringLiteral("l.emp_code = data.time_pri.emp_code AND l.tim_wedate = data.time_pri.tim_wedate");
         // A day column the older layout did not have counts as zero.
         const TableDef old = db_.tableDef(linesTable);
+        QStringList sums, total;
         for (int d = 0; d < 7; ++d) {
             const QString col = old.field(QLatin1String(days[d])) ? QStringLiteral("l.") + QLatin1String(days[d])
                                                                   : QStringLiteral("0");
-            sets << QStringLiteral("day%1_tot = (SELECT round(COALESCE(SUM(%2), 0), 2) FROM %3 l WHERE %4)")
-                        .arg(d + 1)
-                        .arg(col, lines, match);
-            sum << QStringLiteral("COALESCE(SUM(%1), 0)").arg(col);
+            sums << QStringLiteral("round(COALESCE(SUM(%1), 0), 2) AS d%2").arg(col).arg(d + 1);
+            total << QStringLiteral("COALESCE(SUM(%1), 0)").arg(col);
         }
-        sets << QStringLiteral("tim_hrs = (SELECT round(%1, 2) FROM %2 l WHERE %3)").arg(sum.join(QLatin1String(" + ")), lines, match);
+        // The sums of every sheet in one pass over the lines; then each header in turn.
+        db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.v60_totals"));
+        db_.exec(QStringLiteral("CREATE TEMP TABLE v60_totals AS SELECT l.emp_code AS emp_code, l.tim_wedate AS tim_wedate, "
+                                "%1, round(%2, 2) AS hrs FROM %3 l GROUP BY l.emp_code, l.tim_wedate")
+                     .arg(sums.join(QLatin1String(", ")), total.join(QLatin1String(" + ")), lines));
+        db_.exec(QStringLiteral("CREATE INDEX temp.v60_totals_key ON v60_totals (emp_code, tim_wedate)"));
+        struct Totals {
+            qint64 recno;
+            QVariantList values;   // day1_tot .. day7_tot, tim_hrs; empty for a header without lines
+        };
+        QList<Totals> headers;
+        {
+            QSqlQuery q = db_.exec(QStringLiteral("SELECT h._recno, t.hrs IS NOT NULL, t.d1, t.d2, t.d3, t.d4, t.d5, t.d6, "
+                                                  "t.d7, t.hrs FROM data.time_pri h LEFT JOIN temp.v60_totals t "
+                                                  "ON t.emp_code = h.emp_code AND t.tim_wedate = h.tim_wedate "
+                                                  "ORDER BY h._recno"));
+            while (q.next()) {
+                Totals t{q.value(0).toLongLong(), {}};
+                if (q.value(1).toInt() != 0)
+                    for (int i = 2; i < 10; ++i) t.values << q.value(i);
+                headers << t;
+            }
+        }
+        const QString update = QStringLiteral("UPDATE data.time_pri SET day1_tot = ?, day2_tot = ?, day3_tot = ?, "
+                                              "day4_tot = ?, day5_tot = ?, day6_tot = ?, day7_tot = ?, tim_hrs = ? "
+                                              "WHERE _recno = ?");
         WriteTransaction tx(db_);
-        db_.exec(QStringLiteral("UPDATE data.time_pri SET %1 WHERE EXISTS (SELECT 1 FROM %2 l WHERE %3)")
-                     .arg(sets.join(QLatin1String(", ")), lines, match));
+        for (int i = 0; i < headers.size(); ++i) {
+            ui_.waitWindow(QStringLiteral("TIME_PRI : Converting record %1 of %2").arg(i + 1).arg(headers.size()));
+            const Totals& t = headers.at(i);
+            if (t.values.isEmpty()) continue;   // a header without lines keeps its totals
+            Statement st(db_, update, t.values + QVariantList{t.recno});
+            st.next();
+        }
         tx.commit();
+        db_.exec(QStringLiteral("DROP TABLE IF EXISTS temp.v60_totals"));
     }
 
     void vocabulary() {
@@ -458,7 +485,37 @@ private:
         ui_.messageBox(QStringLiteral("Quorvella conversion is complete    Before continuing Quorvella must be restarted\n\n"
                                       "Click here to continue"),
                        Buttons::YesNo, Icon::Information, Button::Yes, Title);
+        reopenAccessLog();
         endProgram(s_);
+    }
+
+    // The session's own row of the access log, to be found again once the log is rebuilt.
+    void noteLogRow() {
+        if (s_.current_log <= 0 || !db_.hasData() || !db_.tableExists(Role::Data, QStringLiteral("logfile"))) return;
+        QSqlQuery q = db_.exec(QStringLiteral("SELECT username, date_on FROM data.logfile WHERE _recno = ?"), {s_.current_log});
+        if (q.next()) logRow_ = {q.value(0), q.value(1)};
+    }
+
+    // The rebuilt log numbers its rows afresh, and carries the older release's rows over
+    // the session's own: the exit routine must sign off this session's row, no other.
+    void reopenAccessLog() {
+        if (logRow_.isEmpty()) return;
+        try {
+            const QVariant found = db_.scalar(QStringLiteral("SELECT _recno FROM data.logfile WHERE username = ? AND date_on = ? "
+                                                             "AND COALESCE(date_off, '') = '' ORDER BY _recno DESC LIMIT 1"),
+                                              logRow_);
+            if (found.isValid() && !found.isNull()) {
+                s_.current_log = found.toLongLong();
+                return;
+            }
+            WriteTransaction tx(db_);
+            Statement st(db_, QStringLiteral("INSERT INTO data.logfile (username, date_on) VALUES (?, ?)"), logRow_);
+            st.next();
+            s_.current_log = st.lastInsertId();
+            tx.commit();
+        } catch (const StoreError&) {
+            s_.current_log = 0;   // better no sign-off than another session's
+        }
     }
 
     Session& s_;
@@ -469,6 +526,7 @@ private:
     QStringList lines_;
     QString dataFolder_;
     QString oldLines_;
+    QVariantList logRow_;   // username, date_on
     bool ok_ = true;
 };
 

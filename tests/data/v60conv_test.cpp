@@ -125,6 +125,13 @@ TEST_F(V60Conv, AnOlderDatabaseIsCarriedAndFixedUp) {
                  "cfg_vat6 = 0, cfg_normal = 37.5, cfg_sat = 0");
     s->db().exec("DELETE FROM data.charge");
     s->db().exec("DELETE FROM data.vat_rate");
+    // this session's row of the access log, and an older log whose rows the rebuild numbers afresh
+    s->db().exec("INSERT INTO data.logfile (username, date_on) VALUES ('GONE', '2026-03-01 08:00:00'), "
+                 "('ADMIN', '2026-03-06 09:00:00')");
+    s->current_log = s->db().scalar("SELECT MAX(_recno) FROM data.logfile").toLongLong();
+    olderTable("LOGFILE.DBF", {{"username", 'C', 10, 0}, {"date_on", 'C', 19, 0}, {"date_off", 'C', 19, 0}},
+               {{QString("OLD1"), QString("2025-12-01 08:00:00"), QString()},
+                {QString("OLD2"), QString("2025-12-02 08:00:00"), QString("2025-12-02 17:00:00")}});
     ui.expect(First, Button::Yes).expect(Complete, Button::Ok, Title, Icon::Information).expect(Closing, Button::No);
     run();
     EXPECT_EQ(logLines().size(), 6) << logLines().join("|").toStdString();   // the head and the closing line end
@@ -164,6 +171,15 @@ TEST_F(V60Conv, AnOlderDatabaseIsCarriedAndFixedUp) {
     EXPECT_TRUE(QFile::exists(QDir(program.dataPath()).filePath("converted/client.dbf")));
     EXPECT_TRUE(QFile::exists(QDir(program.dataPath()).filePath("converted/TIME_SEC.DBT")));
     EXPECT_FALSE(db.indexMissing(Role::Data, db.index("activity") ? *db.index("activity") : TableIndex{}));
+    // each header counted in the wait window in stored order
+    EXPECT_EQ(ui.waits.filter("TIME_PRI : "),
+              QStringList({"TIME_PRI : Converting record 1 of 2", "TIME_PRI : Converting record 2 of 2"}));
+    // the access log carried, and the row the exit routine signs off is still this session's
+    EXPECT_EQ(one("SELECT group_concat(username) FROM (SELECT * FROM data.logfile ORDER BY _recno)").toString(),
+              "OLD1,OLD2,ADMIN");
+    EXPECT_EQ(one(QString("SELECT username || ' ' || date_on || '/' || date_off FROM data.logfile WHERE _recno = %1")
+                      .arg(s->current_log)).toString(),
+              "ADMIN 2026-03-06 09:00:00/");
 }
 
 TEST_F(V60Conv, ABrokenTableFailsAloneAndTheLogIsOffered) {

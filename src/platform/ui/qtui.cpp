@@ -102,6 +102,13 @@ void QtUi::waitWindow(const QString& text) {
         wait_->setMargin(6);
         wait_->setAutoFillBackground(true);
     }
+    // A loop that counts its rows in the window paints it a few times a second at most.
+    if (wait_->isVisible() && waitPainted_.isValid() && waitPainted_.elapsed() < 100 &&
+        text.size() <= wait_->text().size()) {
+        wait_->setText(text);
+        return;
+    }
+    waitPainted_.start();
     wait_->setText(text);
     QWidget* over = main_ ? main_.data() : QApplication::activeWindow();
     placeWaitWindow(*wait_, over);

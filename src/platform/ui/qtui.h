@@ -2,6 +2,7 @@
 // The Ui of the running program: real Qt dialogs, parented on the main window.
 #include "platform/ui/ui.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -37,6 +38,7 @@ private:
     QWidget* parent() const;
     QPointer<QWidget> main_;
     QPointer<QLabel> wait_;
+    QElapsedTimer waitPainted_;   // since the wait window was last painted
 };
 
 // Places a one-line wait window at the top right of the window's client area.
