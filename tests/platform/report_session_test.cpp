@@ -9,6 +9,8 @@
 #include "support/tempfolder.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
@@ -81,4 +83,59 @@ TEST_F(SessionReports, DesignerPreviewsTheTableAndLeavesItWhereItStood) {
     ui.verify();
     EXPECT_EQ(access.recno(), at);
     EXPECT_FALSE(LayoutFile::exists(dir.path(), "USERS"));
+}
+
+TEST_F(SessionReports, DesignerPreviewLaysOutTheFirstFiveHundredRowsAtMost) {
+    s.db().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 598) "
+                "INSERT INTO main.access (username) SELECT 'U' || i FROM n");
+    const ReportLayout layout = LayoutBuilder("USERS", "access")
+                                    .page(QPageSize::A6)
+                                    .band(BandKind::Detail, 20)
+                                    .field("username", {0, 0, 100, 14})
+                                    .build();
+    LayoutFile::save(dir.path(), layout);
+    auto pagesOf = [&](int n) {
+        QList<QVariantList> rows;
+        for (int i = 0; i < n; ++i) rows << QVariantList{QStringLiteral("U%1").arg(i)};
+        MemoryRowSource source({"username"}, rows);
+        ExprReportEvaluator ev;
+        ReportRenderer r(layout, source, ev);
+        QImage device(1, 1, QImage::Format_RGB32);
+        return r.paginate(device);
+    };
+    ASSERT_LT(pagesOf(DesignerPreviewRows), pagesOf(600));
+    QString shown;
+    ui.expectDialog([&](QDialog& dlg) {
+        dlg.findChild<QPushButton*>("cmdPreview")->click();
+        dlg.findChild<QPushButton*>("cmdClose")->click();
+        return dlg.result();
+    });
+    ui.expectDialog([&](QDialog& preview) {
+        shown = preview.findChild<QLabel*>("lblPage")->text();
+        return preview.result();
+    });
+    designLayout(s, "USERS", "access");
+    ui.verify();
+    EXPECT_EQ(shown, QStringLiteral("Page 1 of %1").arg(pagesOf(DesignerPreviewRows)));
+}
+
+TEST(LimitedRows, StopAtTheLimitAndComeBackToAMark) {
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 5; ++i) rows << QVariantList{i};
+    MemoryRowSource all({"n"}, rows);
+    LimitedRowSource three(all, 3);
+    QList<int> seen;
+    for (bool ok = three.first(); ok; ok = three.next()) seen << three.value("n").toInt();
+    EXPECT_EQ(seen, (QList<int>{1, 2, 3}));
+    three.first();
+    three.next();
+    const QVariant mark = three.bookmark();
+    three.next();
+    EXPECT_FALSE(three.next());
+    three.restore(mark);
+    EXPECT_EQ(three.value("n").toInt(), 2);
+    EXPECT_TRUE(three.next());
+    EXPECT_FALSE(three.next());
+    LimitedRowSource none(all, 0);
+    EXPECT_FALSE(none.first());
 }

@@ -100,4 +100,25 @@ void AliasRowSource::restore(const QVariant& mark) {
     }
 }
 
+bool LimitedRowSource::first() {
+    at_ = 0;
+    if (limit_ <= 0 || !rows_.first()) return false;
+    at_ = 1;
+    return true;
+}
+
+bool LimitedRowSource::next() {
+    if (at_ >= limit_ || !rows_.next()) return false;
+    ++at_;
+    return true;
+}
+
+QVariant LimitedRowSource::bookmark() const { return QVariantList{rows_.bookmark(), at_}; }
+
+void LimitedRowSource::restore(const QVariant& mark) {
+    const QVariantList m = mark.toList();
+    rows_.restore(m.value(0));
+    at_ = m.value(1).toInt();
+}
+
 } // namespace qv

@@ -48,6 +48,24 @@ private:
     int pos_ = 0;
 };
 
+// The first rows of another source at most: a preview that need not lay out all.
+class LimitedRowSource : public RowSource {
+public:
+    LimitedRowSource(RowSource& rows, int limit) : rows_(rows), limit_(limit) {}
+    bool first() override;
+    bool next() override;
+    bool has(const QString& name) const override { return rows_.has(name); }
+    QVariant value(const QString& name) const override { return rows_.value(name); }
+    QStringList fields() const override { return rows_.fields(); }
+    QVariant bookmark() const override;
+    void restore(const QVariant& mark) override;
+
+private:
+    RowSource& rows_;
+    int limit_;
+    int at_ = 0;   // 1-based number of the current row
+};
+
 // Rows of an Alias. The caller relates the aliases (Alias::setRelation); passes are
 // the one-to-many children to visit, each a child of the one before (the first a
 // child of the driving alias): a client, each of its projects, each of their

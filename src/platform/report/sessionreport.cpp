@@ -66,12 +66,14 @@ void designLayout(Session& s, const QString& name, const QString& table) {
     configure(ev, s);
     const bool hasTable = !table.isEmpty() && s.hasAlias(table);
     std::unique_ptr<AliasRowSource> rows;
+    std::unique_ptr<LimitedRowSource> first;
     qint64 at = 0;
     if (hasTable) {
         rows = std::make_unique<AliasRowSource>(s.alias(table), QList<Alias*>{}, sessionLookup(s));
+        first = std::make_unique<LimitedRowSource>(*rows, DesignerPreviewRows);
         at = s.alias(table).recno();
     }
-    designLayout(s.ui(), s.programFolder, name, designerChoices(s, table), ev, rows.get(),
+    designLayout(s.ui(), s.programFolder, name, designerChoices(s, table), ev, first.get(),
                  hasTable ? s.alias(table).name() : QString());
     // A preview ran over the shared alias: it stands where it stood.
     if (hasTable && at != 0 && s.hasAlias(table)) s.alias(table).go(at);

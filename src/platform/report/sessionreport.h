@@ -36,6 +36,9 @@ private:
 // configuration's fields (config.field).
 QStringList designerChoices(Session& s, const QString& table);
 
+// The designer's preview lays out this many rows of its table at most.
+inline constexpr int DesignerPreviewRows = 500;
+
 // Opens the designer on a layout of the program folder (new or existing), with the
 // fields of the table (an open alias; empty for none) to place and preview over.
 void designLayout(Session& s, const QString& name, const QString& table = {});
