@@ -15,6 +15,8 @@
 #include "data/reindex.h"
 #include "data/syslock.h"
 #include "data/usagelog.h"
+#include "exchange/export.h"
+#include "exchange/mpx_xprt.h"
 #include "invoicing/edt_inv.h"
 #include "invoicing/hw_inv.h"
 #include "invoicing/inv_prnt.h"
@@ -140,6 +142,14 @@ void registerScreenOpeners(ScreenOpeners& o) {
         v60conv(s, [&s, w] { openConfiguration(s, 2, w); });
     });
     o.add(QStringLiteral("rebuild_reports"), [](Session& s, MainWindow*, const QVariant&) { rebuildReportFile(s); });
+
+    // Data exchange
+    o.add(QStringLiteral("export"), [&o](Session& s, MainWindow* w, const QVariant&) {
+        if (!w) return;
+        auto mpx = [&o, &s, w] { return o.open(QStringLiteral("mpx_xprt"), s, w); };
+        if (exchange::frmExport* form = exchange::openExport(s, *w, mpx)) connectHelp(s, form);
+    });
+    o.add(QStringLiteral("mpx_xprt"), [](Session& s, MainWindow* w, const QVariant&) { exchange::mpx_xprt(s, w); });
 
     // Reports
     o.add(QStringLiteral("reports"), [](Session& s, MainWindow* w, const QVariant& mode) {
