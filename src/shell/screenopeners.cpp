@@ -13,6 +13,7 @@
 #include "data/new_dir.h"
 #include "data/rebuildreports.h"
 #include "data/reindex.h"
+#include "exchange/import.h"
 #include "data/syslock.h"
 #include "data/usagelog.h"
 #include "exchange/export.h"
@@ -150,6 +151,7 @@ void registerScreenOpeners(ScreenOpeners& o) {
         if (exchange::frmExport* form = exchange::openExport(s, *w, mpx)) connectHelp(s, form);
     });
     o.add(QStringLiteral("mpx_xprt"), [](Session& s, MainWindow* w, const QVariant&) { exchange::mpx_xprt(s, w); });
+    o.add(QStringLiteral("import"), [](Session& s, MainWindow* w, const QVariant&) { openImport(s, w); });
 
     // Reports
     o.add(QStringLiteral("reports"), [](Session& s, MainWindow* w, const QVariant& mode) {

@@ -1,0 +1,138 @@
+#include "exchange/import.h"
+
+#include "admin/admscreens.h"
+#include "exchange/imp_wiz.h"
+#include "platform/session.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/mainwindow.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+frmImport::frmImport(Session& s, std::unique_ptr<ImportDefinitions> defs, QWidget* parent)
+    : QWidget(parent), s_(s), defs_(std::move(defs)) {
+    setObjectName(QStringLiteral("frmImport"));
+    setWindowTitle(QStringLiteral("Quorvella Import"));
+    setWindowIcon(QIcon(QDir(s.programFolder).filePath(QStringLiteral("harnwick.ico"))));
+    setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    lstImport_ = new QListWidget(this);
+    lstImport_->setObjectName(QStringLiteral("lstImport"));
+    auto* cmdNew = button(QStringLiteral("cmdNew"), QStringLiteral("&New"), this);
+    cmdEdit_ = button(QStringLiteral("cmdEdit"), QStringLiteral("&Edit"), this);
+    cmdDelete_ = button(QStringLiteral("cmdDelete"), QStringLiteral("&Delete"), this);
+    QPushButton* help = helpButton(s, [] { return QString::fromLatin1(ImportHelpTopic); }, this);
+    cmdImport_ = button(QStringLiteral("cmdImport"), QStringLiteral("&Import"), this);
+    cmdExit_ = button(QStringLiteral("cmdExit"), QStringLiteral("E&xit"), this);
+    for (QPushButton* b : {cmdNew, cmdEdit_, cmdDelete_, help, cmdExit_}) b->setAutoDefault(false);
+    cmdImport_->setDefault(true);
+
+    onSignal(lstImport_, &QListWidget::currentRowChanged, s.errors(), [this](int row) {
+        if (row >= 0) defs_->select(lstImport_->item(row)->text());
+    }, objectName());
+    onSignal(cmdNew, &QPushButton::clicked, s.errors(), [this](bool) { newDefinition(); }, objectName());
+    onSignal(cmdEdit_, &QPushButton::clicked, s.errors(), [this](bool) { editDefinition(); }, objectName());
+    onSignal(cmdDelete_, &QPushButton::clicked, s.errors(), [this](bool) { deleteDefinition(); }, objectName());
+    onSignal(cmdImport_, &QPushButton::clicked, s.errors(), [this](bool) {
+        if (runImport) runImport();
+        refresh();
+    }, objectName());
+    connect(cmdExit_, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(lstImport_, 1);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {cmdNew, cmdEdit_, cmdDelete_, help, cmdImport_, cmdExit_}) buttons->addWidget(b);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    resize(520, 300);
+    refresh();
+}
+
+frmImport::~frmImport() {
+    if (!closed_) runGuarded(s_.errors(), [this] { defs_->close(); }, QStringLiteral("frmImport"));
+}
+
+void frmImport::refresh() {
+    const QString current = defs_->currentTitle();
+    const QStringList titles = defs_->titles();
+    {
+        const QSignalBlocker block(lstImport_);
+        lstImport_->clear();
+        lstImport_->addItems(titles);
+        const int at = titles.indexOf(current);
+        lstImport_->setCurrentRow(at);
+    }
+    enableButtons();
+}
+
+void frmImport::enableButtons() {
+    const bool any = defs_->hasDefinitions();
+    cmdEdit_->setEnabled(any);
+    cmdDelete_->setEnabled(any);
+    cmdImport_->setEnabled(any && bool(runImport));
+}
+
+void frmImport::newDefinition() {
+    const qint64 noted = defs_->beginNew();
+    imp_wiz(s_, *defs_, QStringLiteral("New"), this);
+    defs_->endNew(noted);
+    refresh();
+}
+
+void frmImport::editDefinition() {
+    if (!defs_->hasDefinitions()) return;
+    imp_wiz(s_, *defs_, QStringLiteral("Edit"), this);
+    refresh();
+}
+
+void frmImport::deleteDefinition() {
+    if (!defs_->hasDefinitions()) return;
+    if (s_.ui().messageBox(QStringLiteral("Please confirm that you wish to delete this import specification"),
+                           Buttons::YesNo, Icon::Question, Button::No,
+                           QStringLiteral("Harnwick Confirmation")) != Button::Yes)
+        return;
+    defs_->removeCurrent();
+    refresh();
+}
+
+bool frmImport::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && !closed_ && defs_->isOpen())
+        runGuarded(s_.errors(), [this] { enableButtons(); }, objectName());
+    return QWidget::event(e);
+}
+
+void frmImport::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void frmImport::closeEvent(QCloseEvent* e) {
+    if (!closed_) {
+        closed_ = true;
+        runGuarded(s_.errors(), [this] { defs_->close(); }, objectName());
+    }
+    QWidget::closeEvent(e);
+}
+
+frmImport* openImport(Session& s, MainWindow* w) {
+    if (auto* open = qobject_cast<frmImport*>(bringForward(w, QStringLiteral("frmImport")))) return open;
+    auto defs = std::make_unique<ImportDefinitions>(s);
+    if (!defs->open()) return nullptr;
+    auto* form = new frmImport(s, std::move(defs));
+    if (w) w->addScreen(form);
+    else form->show();
+    return form;
+}
+
+} // namespace qv
