@@ -98,11 +98,9 @@ public:
     // Set by the start-up program: the exit routine, and what puts the caption on the main window.
     std::function<void()> quit;
     std::function<void(const QString&)> showCaption;
-    // The import definitions: the title chosen in the list, the wizard's first action
-    // and the stage of whichever wizard is open (0 when none).
+    // The import definitions: the title chosen in the list and the wizard's first action.
     QString cImpDesc;
     QString cAction;
-    int nStage = 0;
     QString cDefaultOverTime;    // the overtime class of seeded lines, set when the weekly timesheet opens
     // The desktop's "open" of a mail or web link, false when nothing on the desktop
     // takes it; unset, the desktop services open it.
