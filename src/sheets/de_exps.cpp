@@ -97,7 +97,10 @@ bool DeExps::leaveWith(const QString& field, const QVariantMap& writes) {
     if (authorised_ || lines_->eof()) return true;
     bool changed = false;
     for (auto it = writes.begin(); it != writes.end(); ++it) changed = changed || lines_->value(it.key()) != it.value();
-    if (changed) operation([&] { writeLine(field, writes); });
+    // the grid reads the line again once the cell has been left
+    if (changed) operation([&] {
+        if (writeLine(field, writes)) grid_->refresh();
+    });
     return true;
 }
 

@@ -276,6 +276,7 @@ TEST_F(DailyExpenseScreen, TheDateSetsTheDayAndADayChosenByHandIsKept) {
     typeCell(0, "Date", "16/01/2003");
     EXPECT_EQ(line(0).value("exp_date").toDate(), ymd(2003, 1, 16));
     EXPECT_EQ(line(0).value("weekday").toString(), "Thursday");
+    EXPECT_EQ(cell(0, "Day").data().toString(), "Thursday");   // the grid shows it at once
     choose(0, "Day", "Monday");
     EXPECT_EQ(line(0).value("weekday").toString(), "Monday");   // not checked against the date
     EXPECT_EQ(line(0).value("exp_date").toDate(), ymd(2003, 1, 16));
