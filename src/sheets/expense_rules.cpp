@@ -38,11 +38,36 @@ void calendarIncorrect(Session& s) {
 // ---- the sheet -----------------------------------------------------------------
 
 qint64 findExpenseHeader(Database& db, const QString& emp, const QDate& period) {
-    return db.scalar(QStringLiteral("SELECT _recno FROM %1 WHERE emp_code = ? AND exp_medate = ? ORDER BY _recno LIMIT 1")
-                         .arg(db.qualified(ExpnPri)),
-                     {code(emp), iso(period)})
-        .toLongLong();
+    Statement q(db, QStringLiteral("SELECT _recno FROM %1 WHERE emp_code = ? AND exp_medate = ? ORDER BY _recno LIMIT 1")
+                        .arg(db.qualified(ExpnPri)),
+                {code(emp), iso(period)});
+    return q.next() ? q.int64(0) : 0;
 }
+
+namespace {
+
+// The header of the sheet with its state and whether it has a line, in one query.
+struct HeaderLook {
+    qint64 recno = 0;
+    ExpenseState state = ExpenseState::NoSheet;
+    bool hasLines = false;
+};
+
+HeaderLook lookUpHeader(Database& db, const QString& emp, const QDate& period) {
+    Statement q(db, QStringLiteral("SELECT h._recno, h.exp_complt, EXISTS (SELECT 1 FROM %2 l WHERE l.emp_code = "
+                                   "h.emp_code AND l.exp_medate = h.exp_medate) FROM %1 h WHERE h.emp_code = ? AND "
+                                   "h.exp_medate = ? ORDER BY h._recno LIMIT 1")
+                        .arg(db.qualified(ExpnPri), db.qualified(ExpnSec)),
+                {code(emp), iso(period)});
+    HeaderLook h;
+    if (!q.next()) return h;
+    h.recno = q.int64(0);
+    h.state = q.value(1).toString().trimmed() == QLatin1String("C") ? ExpenseState::Authorised : ExpenseState::Open;
+    h.hasLines = q.int64(2) != 0;
+    return h;
+}
+
+} // namespace
 
 FoundHeader findOrCreateExpenseSheet(Session& s, const QString& emp, const QDate& period) {
     Database& db = s.db();
@@ -79,11 +104,11 @@ qint64 addExpenseRow(Session& s, qint64 headerRecno) {
 qint64 ensureExpenseLine(Session& s, qint64 headerRecno) {
     Database& db = s.db();
     auto empty = [&db, headerRecno] {
-        return !db.scalar(QStringLiteral("SELECT 1 FROM %1 h JOIN %2 l ON l.emp_code = h.emp_code AND l.exp_medate = "
-                                         "h.exp_medate WHERE h._recno = ? LIMIT 1")
-                              .arg(db.qualified(ExpnPri), db.qualified(ExpnSec)),
-                          {headerRecno})
-                    .isValid();
+        Statement q(db, QStringLiteral("SELECT 1 FROM %1 h JOIN %2 l ON l.emp_code = h.emp_code AND l.exp_medate = "
+                                       "h.exp_medate WHERE h._recno = ? LIMIT 1")
+                            .arg(db.qualified(ExpnPri), db.qualified(ExpnSec)),
+                    {headerRecno});
+        return !q.next();
     };
     // the usual sheet has lines: found without a write
     if (!empty()) return 0;
@@ -96,20 +121,19 @@ qint64 ensureExpenseLine(Session& s, qint64 headerRecno) {
 
 ExpenseState expenseState(Database& db, qint64 headerRecno) {
     if (!headerRecno) return ExpenseState::NoSheet;
-    const QVariant st =
-        db.scalar(QStringLiteral("SELECT exp_complt FROM %1 WHERE _recno = ?").arg(db.qualified(ExpnPri)), {headerRecno});
-    if (!st.isValid()) return ExpenseState::NoSheet;
-    return st.toString().trimmed() == QLatin1String("C") ? ExpenseState::Authorised : ExpenseState::Open;
+    Statement q(db, QStringLiteral("SELECT exp_complt FROM %1 WHERE _recno = ?").arg(db.qualified(ExpnPri)), {headerRecno});
+    if (!q.next()) return ExpenseState::NoSheet;
+    return q.value(0).toString().trimmed() == QLatin1String("C") ? ExpenseState::Authorised : ExpenseState::Open;
 }
 
 // ---- totals --------------------------------------------------------------------
 
 ExpenseTotals expenseTotals(Database& db, const QString& emp, const QDate& period) {
     ExpenseTotals t;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT TOTAL(exp_net), TOTAL(exp_vata), TOTAL(exp_total) FROM %1 "
-                                         "WHERE emp_code = ? AND exp_medate = ?")
-                              .arg(db.qualified(ExpnSec)),
-                          {code(emp), iso(period)});
+    Statement q(db, QStringLiteral("SELECT TOTAL(exp_net), TOTAL(exp_vata), TOTAL(exp_total) FROM %1 "
+                                   "WHERE emp_code = ? AND exp_medate = ?")
+                        .arg(db.qualified(ExpnSec)),
+                {code(emp), iso(period)});
     if (q.next()) {
         // sums of two-decimal amounts, kept as the amounts are
         t.net = std::round(q.value(0).toDouble() * 100.0) / 100.0;
@@ -160,10 +184,9 @@ ExpenseState authoriseExpenseSheet(Session& s, qint64 headerRecno, bool authoris
 ExpenseState ExpenseSheet::show(const QString& emp, const QDate& period) {
     employee_ = code(emp);
     period_ = period;
-    header_ = findExpenseHeader(s_.db(), employee_, period_);
-    if (header_) {
-        ensureExpenseLine(s_, header_);
-    } else {
+    const HeaderLook found = lookUpHeader(s_.db(), employee_, period_);
+    header_ = found.recno;
+    if (!header_) {
         if (s_.AllowViewAll && employee_ != code(s_.main_user) &&
             s_.ui().messageBox(QStringLiteral("No Expense sheets exist for this person for the current month.\nCreate new?"),
                                Buttons::YesNo, Icon::Question, Button::Yes,
@@ -175,9 +198,14 @@ ExpenseState ExpenseSheet::show(const QString& emp, const QDate& period) {
         }
         // made here, or found when another session made it meanwhile
         header_ = findOrCreateExpenseSheet(s_, employee_, period_).recno;
-        ensureExpenseLine(s_, header_);
     }
-    state_ = expenseState(s_.db(), header_);
+    // the usual sheet has lines: its state is the one just read, without a write
+    if (found.hasLines) {
+        state_ = found.state;
+    } else {
+        ensureExpenseLine(s_, header_);
+        state_ = expenseState(s_.db(), header_);
+    }
     showHeader();
     recomputeTotals();
     return state_;
@@ -207,8 +235,8 @@ ExpenseTotals ExpenseSheet::recomputeTotals() {
 void ExpenseSheet::showHeader() {
     if (!s_.hasAlias(ExpnPri)) return;
     Alias& header = s_.alias(ExpnPri);
-    header.go(header_);   // no header: off every row, and the lines follow
-    if (s_.hasAlias(ExpnSec)) s_.alias(ExpnSec).goTop();
+    // no header: off every row; its relations put the lines on the sheet's first and employee1 on its row
+    header.go(header_);
 }
 
 } // namespace qv

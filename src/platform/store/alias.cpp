@@ -474,7 +474,8 @@ qint64 Alias::count() {
     checkOpen();
     QVariantList params;
     const QString where = baseWhere(params);
-    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(qualified_, whereClause(where)), params).toLongLong();
+    Statement q(db_, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(qualified_, whereClause(where)), params);
+    return q.next() ? q.int64(0) : 0;
 }
 
 // ---- relations --------------------------------------------------------------------------------
@@ -739,7 +740,8 @@ qint64 Alias::position() {
     QVariantList params;
     const QString where = andWhere(baseWhere(params), keyCompare(QStringLiteral("<")));
     params += keyValues(stored_);
-    return db_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(qualified_, where), params).toLongLong();
+    Statement q(db_, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(qualified_, where), params);
+    return q.next() ? q.int64(0) : 0;
 }
 
 } // namespace qv

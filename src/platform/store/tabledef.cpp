@@ -253,6 +253,9 @@ const FieldDef* TableDef::field(const QString& fieldName) const {
 }
 
 int TableDef::indexOf(const QString& fieldName) const {
+    // names are nearly always asked for as they are stored: the exact pass is cheap
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name == fieldName) return i;
     for (int i = 0; i < fields.size(); ++i)
         if (fields.at(i).name.compare(fieldName, Qt::CaseInsensitive) == 0) return i;
     return -1;

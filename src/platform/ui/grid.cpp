@@ -106,8 +106,10 @@ QVariant AliasModel::data(const QModelIndex& index, int role) const {
         const QColor& col = role == Qt::BackgroundRole ? rc.background : rc.foreground;
         return col.isValid() ? QVariant(col) : QVariant();
     }
-    const FieldDef* f = fieldOf(index.column());
-    const QVariant v = c.expression ? c.expression(row) : row.value(c.field);
+    // one look-up of the column's field serves its definition and its value
+    const int fi = c.expression ? -1 : alias_.def().indexOf(c.field);
+    const FieldDef* f = fi < 0 ? nullptr : &alias_.def().fields.at(fi);
+    const QVariant v = c.expression ? c.expression(row) : fi < 0 || fi >= r->values.size() ? QVariant() : r->values.at(fi);
     if (c.tick) return v.toBool() ? Qt::Checked : Qt::Unchecked;
     if (c.picture) {
         QPixmap p;
