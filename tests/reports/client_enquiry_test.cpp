@@ -6,6 +6,7 @@
 #include "platform/report/layoutfile.h"
 #include "platform/report/sessionreport.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/mainwindow.h"
 #include "reports/hw_query.h"
 #include "reports/hw_query_range.h"
 #include "reportfixture.h"
@@ -14,6 +15,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -343,4 +346,18 @@ TEST_F(Enquiry, BothScreensHaveTheirHelpPages) {
     QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_F1);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.at(0).at(0).toString(), "Range for Summary Report");
+}
+
+TEST_F(Enquiry, OpeningAgainBringsTheOpenScreenForward) {
+    MainWindow mw(s->errors());
+    mw.resize(1000, 700);
+    mw.show();
+    hw_query_range* first = openClientEnquiry(*s, mw);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(openClientEnquiry(*s, mw), first);
+    EXPECT_EQ(mw.workspace()->subWindowList().size(), 1);
+    EXPECT_TRUE(mw.workspace()->viewport()->rect().contains(first->parentWidget()->geometry()));
+    first->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(s->db().tableExists(Role::Temp, QStringLiteral("time_rep")));
 }
