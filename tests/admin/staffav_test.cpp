@@ -5,6 +5,7 @@
 #include "adminfixture.h"
 #include "platform/dates.h"
 #include "platform/ui/grid.h"
+#include "screens/finder.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 
 using namespace qv;
 
@@ -205,6 +207,41 @@ TEST_F(StaffAv, AvailabilityPageMessagesAndTheSummaryAfterASearch) {
     ui.verify();
     EXPECT_EQ(f.allocations()->model()->rowCount(), 1);
     EXPECT_EQ(f.allocations()->model()->index(0, 1).data().toString().trimmed(), "P2");
+}
+
+TEST_F(StaffAv, LookUpsWorkForTheAllocation) {
+    s->alias("config").replace("show_clt", true);
+    sql("UPDATE data.project SET prj_active = 'A'");
+    allocate("E1", "P1", 8, 12, 12);
+    StaffAvailability f(*s);
+    f.chooseEmployee("E1");
+    f.show();
+    Grid* g = f.allocations();
+    // F2 in the project cell: the allocation client's projects; the choice written and its title copied
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, 1));
+    ui.expectDialog([&](QDialog& d) {
+        auto& look = static_cast<Finder&>(d);
+        EXPECT_EQ(look.rowCount(), 2);   // ACME's P1 and P2
+        look.search("P2");
+        look.select();
+        return d.result();
+    });
+    QTest::keyClick(g, Qt::Key_F2);
+    ui.verify();
+    EXPECT_EQ(count("actstaff", "emp_code = 'E1' AND prj_code = 'P2' AND prj_desc = 'Walls'"), 1);
+    // the activity cell: the project's and the global activities
+    g->setCurrentIndex(g->model()->index(0, 2));
+    ui.expectDialog([&](QDialog& d) {
+        auto& look = static_cast<Finder&>(d);
+        EXPECT_EQ(look.rowCount(), 3);   // DES of ACME/P2, HOL and SICK
+        look.search("HOL");
+        look.select();
+        return d.result();
+    });
+    QTest::keyClick(g, Qt::Key_F2);
+    ui.verify();
+    EXPECT_EQ(count("actstaff", "emp_code = 'E1' AND act_code = 'HOL' AND act_ref = 12"), 1);
 }
 
 } // namespace
