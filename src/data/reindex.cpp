@@ -2,8 +2,6 @@
 
 #include "data/actref.h"
 #include "data/indexcatalog.h"
-#include "data/loggedon.h"
-#include "data/loglist.h"
 #include "data/opendata.h"
 #include "data/programend.h"
 #include "data/syslock.h"
@@ -18,28 +16,6 @@ const QString Title = QStringLiteral("Quorvella");
 
 bool step(Session& s, const QString& name, const std::function<void()>& fn) {
     return s.errors().run(name, fn, Module);
-}
-
-Button ask(Session& s, const QString& text, Button defaultButton = Button::Yes) {
-    return s.ui().messageBox(text, Buttons::YesNo, Icon::Question, defaultButton, Title);
-}
-
-// Step 2: the users' dialogue. False when the run is to end here.
-bool askOthersToLeave(Session& s) {
-    const int n = loggedOnUsers(s);
-    if (n <= 1) return true;
-    if (ask(s, otherUsersLine(n) + QStringLiteral("\nAsk them to leave now?")) != Button::Yes) return false;
-    Database& db = s.db();
-    if (db.markerExists(QLatin1String(SysLockMarker))) {
-        s.ui().messageBox(QStringLiteral("Another user has already locked the system.\nPlease try again later ..."),
-                          Buttons::Ok, Icon::Stop, Button::Ok, Title);
-        return false;
-    }
-    if (ask(s, QStringLiteral("Print out the list of current users?")) == Button::Yes) printLogList(s);
-    db.createMarker(QLatin1String(SysLockMarker));
-    s.ui().messageBox(QStringLiteral("Press OK when you are ready to continue ..."), Buttons::Ok, Icon::None,
-                      Button::Ok, Title);
-    return true;
 }
 
 // Step 5: the configuration and the dictionary must be there and sound.

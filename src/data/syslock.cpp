@@ -1,5 +1,8 @@
 #include "data/syslock.h"
 
+#include "data/loggedon.h"
+#include "data/loglist.h"
+#include "data/reindex.h"
 #include "platform/session.h"
 
 #include <QPlainTextEdit>
@@ -9,6 +12,27 @@
 namespace qv {
 
 bool systemLocked(Session& s) { return s.db().hasData() && s.db().markerExists(QLatin1String(SysLockMarker)); }
+
+bool askOthersToLeave(Session& s) {
+    const QString title = QStringLiteral("Quorvella");
+    auto ask = [&](const QString& text) {
+        return s.ui().messageBox(text, Buttons::YesNo, Icon::Question, Button::Yes, title);
+    };
+    const int n = loggedOnUsers(s);
+    if (n <= 1) return true;
+    if (ask(otherUsersLine(n) + QStringLiteral("\nAsk them to leave now?")) != Button::Yes) return false;
+    Database& db = s.db();
+    if (db.markerExists(QLatin1String(SysLockMarker))) {
+        s.ui().messageBox(QStringLiteral("Another user has already locked the system.\nPlease try again later ..."),
+                          Buttons::Ok, Icon::Stop, Button::Ok, title);
+        return false;
+    }
+    if (ask(QStringLiteral("Print out the list of current users?")) == Button::Yes) printLogList(s);
+    db.createMarker(QLatin1String(SysLockMarker));
+    s.ui().messageBox(QStringLiteral("Press OK when you are ready to continue ..."), Buttons::Ok, Icon::None,
+                      Button::Ok, title);
+    return true;
+}
 
 MarkerLockForm::MarkerLockForm(Session& s, const QString& marker, const Texts& texts, QWidget* parent)
     : Dialog(parent), s_(s), marker_(marker) {

@@ -15,6 +15,11 @@ inline constexpr const char* SysLockMarker = "syslock";
 
 bool systemLocked(Session& s);
 
+// When others are logged on: asks whether to ask them to leave, refuses when the
+// system is locked already, offers the list of today's sessions, locks the system and
+// waits for OK. False when the run that asked is to end here.
+bool askOthersToLeave(Session& s);
+
 // A form that sets or removes a marker of the data folder: the lock button's caption
 // follows the marker as it is when the form opens; a press acts on the marker as it
 // is then, sets AllowLock false and closes the form. Close changes nothing.

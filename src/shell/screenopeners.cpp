@@ -10,6 +10,7 @@
 #include "config/user_voc.h"
 #include "data/v60conv.h"
 #include "exchange/material.h"
+#include "data/glob_chg.h"
 #include "data/new_dir.h"
 #include "data/rebuildreports.h"
 #include "data/reindex.h"
@@ -142,6 +143,7 @@ void registerScreenOpeners(ScreenOpeners& o) {
     o.add(QStringLiteral("v60conv"), [](Session& s, MainWindow* w, const QVariant&) {
         v60conv(s, [&s, w] { openConfiguration(s, 2, w); });
     });
+    o.add(QStringLiteral("glob_chg"), [](Session& s, MainWindow* w, const QVariant&) { openGlobChg(s, w); });
     o.add(QStringLiteral("rebuild_reports"), [](Session& s, MainWindow*, const QVariant&) { rebuildReportFile(s); });
 
     // Data exchange
