@@ -159,8 +159,16 @@ TEST_F(Menu, BarsOpenTheirScreensWithTheirArguments) {
 
 TEST_F(Menu, BarWithoutItsScreenStaysDisabledForAnAdministrator) {
     rights(true, false, true, true);
-    buildRealMenu();
-    EXPECT_FALSE(bars().isEnabled(popup::Utilities, 3));   // the global change comes with its own screen
+    // every screen but the global change's: its bar stays disabled
+    ScreenOpeners real, some;
+    registerScreenOpeners(real);
+    for (const QString& name : test::everyScreen())
+        if (name != QLatin1String("glob_chg") && real.has(name))
+            some.add(name, [](Session&, MainWindow*, const QVariant&) {});
+    MainMenu partial(*s, win.menus(), some, &win, [] {});
+    partial.build();
+    partial.narrow();
+    EXPECT_FALSE(bars().isEnabled(popup::Utilities, 3));
     EXPECT_TRUE(bars().isEnabled(popup::File, 3));          // the materials form exists
     EXPECT_TRUE(bars().isEnabled(popup::File, 1));    // the weekly timesheet exists
     EXPECT_TRUE(bars().isEnabled(popup::File, 6));    // the client enquiry exists
