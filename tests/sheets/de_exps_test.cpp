@@ -195,6 +195,20 @@ TEST_F(DailyExpenseScreen, ANewSheetHasOneLineAndAnotherEmployeesOnlyAfterYes) {
     EXPECT_EQ(count("expn_sec", "emp_code = 'AB'"), 1);
 }
 
+TEST_F(DailyExpenseScreen, WithNoUserTheFirstEmployeeAndWithNoStaffNoScreen) {
+    s->main_user.clear();
+    ui.expect("No expense sheets exist for Able\nfor Week Ending Friday 17/01/2003\nCreate a sheet now?", Button::No,
+              QString("Harnwick Message"), Icon::Question, Button::Yes);
+    open();
+    EXPECT_EQ(form->currentEmployee(), "AB");   // the first in code order
+    form.reset();
+    db().exec("DELETE FROM data.employee");
+    auto f = std::make_unique<DeExps>(*s);
+    ui.expect("There is no member of staff to show an expense sheet for.", Button::Ok, QString("Quorvella"), Icon::Stop);
+    EXPECT_FALSE(f->start());
+    EXPECT_EQ(count("expn_pri"), 0);
+}
+
 TEST_F(DailyExpenseScreen, KindsWriteTheirAllowancesAndTheTotalsFollow) {
     add("expn_pri", {{"emp_code", "JB"}, {"exp_medate", P0}});
     addLine("JB", {{"exp_ccode", "C"}, {"exp_net", 10}, {"exp_vata", 2}, {"exp_total", 12}});
