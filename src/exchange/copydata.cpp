@@ -7,6 +7,7 @@
 #include "platform/session.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 #include <cmath>
 
@@ -58,6 +59,37 @@ bool sameValue(const QVariant& a, const QVariant& b, const FieldDef& f) {
     if (f.type == 'L') return a.toBool() == b.toBool();
     if (f.type == 'G') return a.toByteArray() == b.toByteArray();
     return a.toString() == b.toString();
+}
+
+// The value a reader gave (typed by its field) against the stored one, without making
+// values on the way: the common cases compared as they come, the rest by the type rules.
+bool readAsStored(const QVariant& read, const QVariant& stored, const FieldDef& f, double half) {
+    const int t = read.typeId();
+    switch (f.type) {
+    case 'N':
+        if (t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int)
+            return std::abs(read.toDouble() - (stored.isNull() ? 0.0 : stored.toDouble())) < half;
+        break;
+    case 'C':
+    case 'M':
+        if (t == QMetaType::QString) {
+            const QString r = read.toString(), st = stored.isNull() ? QString() : stored.toString();
+            return r == st || convert::detail::trimRight(r) == convert::detail::trimRight(st);
+        }
+        break;
+    case 'D':
+        if (t == QMetaType::QDate) {
+            const QDate d = read.toDate();
+            const QString st = stored.isNull() ? QString() : stored.toString();
+            return d.isValid() ? st == d.toString(Qt::ISODate) : st.isEmpty();
+        }
+        break;
+    case 'L':
+        if (t == QMetaType::Bool) return read.toBool() == (!stored.isNull() && stored.toLongLong() != 0);
+        break;
+    default: break;
+    }
+    return sameValue(convert::storedValue(read, f), normalised(stored, f), f);
 }
 
 } // namespace
@@ -118,6 +150,8 @@ void ExportRun::copydata(const QString& folder, const QString& alias, convert::F
 
             // One query takes the rows into a snapshot; the file and the removal work from it.
             const QString snap = snapshotName(alias);
+            QElapsedTimer clock;
+            clock.start();
             {
                 WriteTransaction tx(db, Role::Temp);
                 db.createTable(Role::Temp, TableDef{snap, def.fields}, true);
@@ -137,6 +171,7 @@ void ExportRun::copydata(const QString& folder, const QString& alias, convert::F
                 tx.commit();
             }
             if (!snapshots_.contains(snap)) snapshots_ << snap;
+            result.snapshotNs = clock.nsecsElapsed();
 
             const QList<FieldDef> carried = convert::carriedFields(type, def.fields);
             const convert::WriteResult w = convert::writeQuery(
@@ -144,8 +179,10 @@ void ExportRun::copydata(const QString& folder, const QString& alias, convert::F
                 type, result.path);
             result.rows = w.rows;
             result.written = true;
+            result.writeNs = clock.nsecsElapsed() - result.snapshotNs;
             if (result.deletion) {
                 readBack(result, carried, type, snap);
+                result.readBackNs = clock.nsecsElapsed() - result.snapshotNs - result.writeNs;
                 result.verified = true;
                 removals_.push_back({alias.toLower(), table, where, params, snap});
             }
@@ -171,6 +208,8 @@ void ExportRun::readBack(const CopyResult& r, const QList<FieldDef>& fields, con
                                                 .arg(recno)
                                                 .arg(r.alias.toUpper(), why));
     };
+    QList<double> halves;   // half a unit of each number's last decimal
+    for (const FieldDef& f : fields) halves << std::pow(10.0, -f.decimals) / 2;
     convert::Row row;
     qint64 n = 0;
     while (st.next()) {
@@ -180,14 +219,13 @@ void ExportRun::readBack(const CopyResult& r, const QList<FieldDef>& fields, con
         if (row.size() != fields.size()) throw differs(n, recno, QStringLiteral(" has a different number of fields"));
         for (int k = 0; k < fields.size(); ++k) {
             const FieldDef& f = fields.at(k);
-            QVariant back;
+            bool same = false;
             try {
-                back = convert::storedValue(row.at(k), f);
+                same = readAsStored(row.at(k), st.value(k + 1), f, halves.at(k));
             } catch (const StoreError& e) {
                 throw differs(n, recno, QStringLiteral(", field %1: %2").arg(f.name.toUpper(), e.text()));
             }
-            if (!sameValue(back, normalised(st.value(k + 1), f), f))
-                throw differs(n, recno, QStringLiteral(", field %1").arg(f.name.toUpper()));
+            if (!same) throw differs(n, recno, QStringLiteral(", field %1").arg(f.name.toUpper()));
         }
     }
     if (reader->next(row)) throw differs(n + 1, 0, QStringLiteral(" is more than was written"));
@@ -196,7 +234,10 @@ void ExportRun::readBack(const CopyResult& r, const QList<FieldDef>& fields, con
 bool ExportRun::finish() {
     if (!deletionAsked_ || failed_) return false;
     if (beforeRemoval) beforeRemoval();
+    QElapsedTimer clock;
+    clock.start();
     deleted_ = s_.errors().run(QStringLiteral("Delete exported rows"), [&] { removeAll(); }, Module);
+    removalNs_ = clock.nsecsElapsed();
     return deleted_;
 }
 

@@ -34,6 +34,8 @@ struct CopyResult {
     bool written = false;       // the file is whole under its name
     bool verified = false;      // and it reads back equal to the rows copied
     bool deletion = false;      // its rows are to leave the live table
+    // Time taken (ns) by the snapshot, the file and its reading back.
+    qint64 snapshotNs = 0, writeNs = 0, readBackNs = 0;
 };
 
 // One export run: each copydata writes a file at once from a snapshot of the rows it
@@ -62,6 +64,7 @@ public:
     const QList<CopyResult>& results() const { return results_; }
     // Rows removed per table by finish().
     const QHash<QString, qint64>& removed() const { return removed_; }
+    qint64 removalNs() const { return removalNs_; }
 
     // Called between the files and the removal (tests stop the process there).
     std::function<void()> beforeRemoval;
@@ -87,6 +90,7 @@ private:
     bool deletionAsked_ = false;
     bool failed_ = false;
     bool deleted_ = false;
+    qint64 removalNs_ = 0;
 };
 
 // Deletes the project rows, and their staff allocations, of every pair of t_clt (pairs
