@@ -2,6 +2,7 @@
 
 #include "admin/admscreens.h"
 #include "exchange/imp_wiz.h"
+#include "exchange/importer.h"
 #include "platform/session.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/mainwindow.h"
@@ -130,6 +131,11 @@ frmImport* openImport(Session& s, MainWindow* w) {
     auto defs = std::make_unique<ImportDefinitions>(s);
     if (!defs->open()) return nullptr;
     auto* form = new frmImport(s, std::move(defs));
+    form->runImport = [&s, form] {
+        if (!form->definitions().hasDefinitions()) return;
+        Importer(s, form->definitions()).run();
+    };
+    form->refresh();
     if (w) w->addScreen(form);
     else form->show();
     return form;
