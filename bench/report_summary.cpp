@@ -2,15 +2,25 @@
 // (1,305,000 lines; hours on five days, one line in ten day-rated), each against
 // one hand-written SQLite statement giving the same groups and sums.
 // Run by hand: build/bench/report_summary
+// Also: the whole print of "Time Summary by Project", Total, from its catalogue row
+// to a PDF in the temporary folder, and the designer's sample time_sum against the
+// same INSERT ... SELECT in raw SQLite.
 // Peak memory: QV_BENCH_WEEKS=26 build/bench/report_summary --benchmark_filter=Total_Engine
 // prints the peak resident size for 130,500 lines (the default for 1,305,000).
 #include "data/opendata.h"
 #include "data/programfolder.h"
 #include "platform/session.h"
+#include "platform/report/output.h"
+#include "platform/report/renderer.h"
+#include "reports/catalogue.h"
+#include "reports/new_rep.h"
+#include "reports/report1.h"
 #include "reports/time_sum.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include "benchsupport.h"
@@ -199,6 +209,80 @@ void Weekly_Baseline(benchmark::State& st) {
 }
 BENCHMARK(Weekly_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void Print_TotalByProject(benchmark::State& st) {
+    Session& s = session();
+    Alias& reports = s.hasAlias(QStringLiteral("reports")) ? s.alias(QStringLiteral("reports")) : s.openAlias(QStringLiteral("reports"));
+    reports.go(s.db().scalar(QStringLiteral("SELECT _recno FROM main.reports WHERE rep_name = 'Time Summary by Project'")).toLongLong());
+    makeRepList(s.db());
+    if (!s.hasAlias(QStringLiteral("rep_list"))) s.openAlias(QStringLiteral("rep_list"));
+    s.alias(QStringLiteral("rep_list")).goTop();
+    QTemporaryDir out;
+    int pages = 0;
+    ReportEngine engine(s);
+    engine.setPrinter([&](ReportRenderer& r) {
+        writePdf(r, out.filePath(QStringLiteral("print.pdf")));
+        pages = r.pageCount();
+    });
+    for (auto _ : st) {
+        s.mdayscale = QStringLiteral("Total");
+        s.mFromDate = rangeStart();
+        s.mToDate = rangeEnd();
+        engine.run(QStringLiteral("Print"));
+    }
+    st.counters["pages"] = pages;
+}
+BENCHMARK(Print_TotalByProject)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void Sample_Engine(benchmark::State& st) {
+    Session& s = session();
+    for (auto _ : st) {
+        buildWeeklySample(s);
+        st.PauseTiming();
+        dropDesignerSample(s);
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(Sample_Engine)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The sample's one statement as raw SQLite runs it: the table made afresh (its
+// drop untimed, as the engine's is), every line with its total, period, cost and
+// charge, the name columns left blank.
+void Sample_Baseline(benchmark::State& st) {
+    Session& s = session();
+    Database& db = s.db();
+    buildWeeklySample(s);
+    QString create = db.scalar(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE name = 'time_sum'")).toString();
+    create.replace(QStringLiteral("\"time_sum\""), QStringLiteral("base_sample")).replace(QStringLiteral("time_sum"), QStringLiteral("base_sample"));
+    dropDesignerSample(s);
+    sqlite3* h = db.handle();
+    const QString cols = db.tableDef(QStringLiteral("time_sec")).fieldNames().join(QStringLiteral(", ")).toLower();
+    const QString sql = QStringLiteral(
+        "BEGIN IMMEDIATE; %2; INSERT INTO main.base_sample (%1, tim_tot, per_end, cost, charge) "
+        "SELECT %1, q, tim_wedate, round(q * tim_cst, 2), round(q * tim_chg, 2) FROM (SELECT %1, CASE WHEN tim_ctype = "
+        "'Daily' THEN tim_totday ELSE round(tim_mon + tim_tue + tim_wed + tim_thu + tim_fri + tim_sat + tim_sun, 2) END "
+        "AS q FROM data.time_sec ORDER BY _recno); COMMIT;").arg(cols, create);
+    for (auto _ : st) {
+        char* err = nullptr;
+        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::fprintf(stderr, "sample baseline: %s\n", err);
+            sqlite3_free(err);
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        st.PauseTiming();
+        sqlite3_exec(h, "DROP TABLE IF EXISTS main.base_sample", nullptr, nullptr, nullptr);
+        st.ResumeTiming();
+    }
+}
+BENCHMARK(Sample_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // the print lays its pages out with fonts: a GUI application without a screen
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -78,6 +78,10 @@ public:
     QString mdepcode, mcltcode, mprjcode, mactcode, mempcode;
     QString msubact, mprjmgr, mlinemgr;   // a report run's sub-activity and manager codes
     QString mdayscale, mRepName;
+    // The progress summary's period, left for its layout.
+    QDate s_date, f_date;
+    QString cMonthEnd, FilterName;
+    int nPeriodType = 1;
     bool pbOK_To_Search = true;
     QString _field_name;
     QString day_of_week;

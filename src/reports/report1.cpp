@@ -11,6 +11,7 @@
 #include "data/rebuildreports.h"
 #include "reports/catalogue.h"
 #include "reports/missing.h"
+#include "reports/prog_sum.h"
 #include "reports/time_sum.h"
 
 #include <QHash>
@@ -23,7 +24,7 @@ namespace qv {
 namespace {
 
 QHash<QString, ReportProgram>& registry() {
-    static QHash<QString, ReportProgram> programs;
+    static QHash<QString, ReportProgram> programs{{QStringLiteral("prog_sum"), prog_sum}};
     return programs;
 }
 

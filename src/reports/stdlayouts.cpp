@@ -26,7 +26,7 @@ const char* const CodesLine =
 // line per row, optional groups with subtotals, totals at the end, page numbers.
 ReportLayout tabular(const char* name, const char* data, const char* title, const QList<Col>& cols,
                      const QStringList& groups = {}, const QStringList& groupCaptions = {}, bool criteria = true,
-                     QPageLayout::Orientation o = QPageLayout::Landscape) {
+                     QPageLayout::Orientation o = QPageLayout::Landscape, const QStringList& heading = {}) {
     LayoutBuilder b(QString::fromLatin1(name), QString::fromLatin1(data));
     b.page(QPageSize::A4, o, {28, 28, 28, 28});
     const double width = o == QPageLayout::Landscape ? 786 : 539;
@@ -40,10 +40,11 @@ ReportLayout tabular(const char* name, const char* data, const char* title, cons
             ++v;
         }
     for (const QString& g : groups) b.group(g);
-    b.band(BandKind::Title, criteria ? 48 : 26)
+    b.band(BandKind::Title, (criteria ? 48 : 26) + RowH * double(heading.size()))
         .text(QString::fromLatin1(title), {0, 0, width, 20})
         .font(QStringLiteral("DejaVu Sans"), 14)
         .bold();
+    for (int i = 0; i < heading.size(); ++i) b.field(heading.at(i), {0, 22 + RowH * i, width, RowH});
     if (criteria) {
         b.field(QString::fromLatin1(DatesLine), {0, 22, width / 2, RowH});
         b.field(QString::fromLatin1(CodesLine), {width / 2, 22, width / 2, RowH});
@@ -189,6 +190,17 @@ QList<ReportLayout> standardLayouts() {
             .columns(QStringLiteral("_"), {140, 0, 646, RowH}, 60, false, QString::fromLatin1(Hours));
         out << b.build();
     }
+    // the progress summary: its program leaves rep_data, a line per project
+    out << tabular("PROGSUM", "rep_data", "Progress Summary",
+                   {{"Client", "clt_code", 46}, {"Client name", "clt_name", 105}, {"Project", "prj_code", 50},
+                    {"Title", "prj_desc", 113}, {"Manager", "proj_mgr", 56}, {"Dept", "dep_code", 36},
+                    {"Actual", "act_tothrs", 76, Hours, true}, {"Act. period", "act_perhrs", 76, Hours, true},
+                    {"Planned", "pln_tothrs", 76, Hours, true}, {"Plan. period", "pln_perhrs", 76, Hours, true},
+                    {"Remaining", "rem_hrs", 76, Hours, true}},
+                   {}, {}, false, QPageLayout::Landscape,
+                   {QStringLiteral("EXTERNAL_PROGRAM(prog_sum) + IIF(nPeriodType = 2, \"Week \", \"Period \") + cMonthEnd + "
+                                   "\":  \" + DTOC(s_date) + \" to \" + DTOC(f_date)"),
+                    QStringLiteral("FilterName")});
     {
         // every client, its projects, their activities
         LayoutBuilder b(QStringLiteral("CLIENTS"), QStringLiteral("client"));
