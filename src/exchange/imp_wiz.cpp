@@ -2,6 +2,7 @@
 
 #include "admin/admscreens.h"
 #include "exchange/fields.h"
+#include "exchange/mpx_def.h"
 #include "platform/session.h"
 #include "platform/ui/grid.h"
 
@@ -111,6 +112,7 @@ frmImp_Wiz::frmImp_Wiz(Session& s, ImportDefinitions& defs, const QString& actio
              objectName());
 
     wiz_.focusTitle = [this] { txtImpTitle_->setFocus(); };
+    wiz_.showMpx = [this] { mpx_def(s_, QStringLiteral("Edit"), wiz_.title(), this); };
     wiz_.showFields = [this](FieldChooser& c) {
         frmFields dlg(s_, c, this);
         s_.ui().execDialog(dlg);

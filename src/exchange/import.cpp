@@ -3,6 +3,8 @@
 #include "admin/admscreens.h"
 #include "exchange/imp_wiz.h"
 #include "exchange/importer.h"
+#include "exchange/mpx_def.h"
+#include "exchange/mpxtest.h"
 #include "platform/session.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/mainwindow.h"
@@ -133,7 +135,14 @@ frmImport* openImport(Session& s, MainWindow* w) {
     auto* form = new frmImport(s, std::move(defs));
     form->runImport = [&s, form] {
         if (!form->definitions().hasDefinitions()) return;
-        Importer(s, form->definitions()).run();
+        Importer imp(s, form->definitions());
+        imp.runMpx = [&s, form] {
+            const QString title = form->definitions().currentTitle();
+            mpxtest(s, title, [&s, form, title] { mpx_def(s, QStringLiteral("Import"), title, form); });
+            // the import returns to the window with its tables open and imp_hdr current
+            form->definitions().select(title);
+        };
+        imp.run();
     };
     form->refresh();
     if (w) w->addScreen(form);

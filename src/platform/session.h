@@ -104,6 +104,7 @@ public:
     std::function<void(const QString&)> showCaption;
     // The import definitions: the title chosen in the list and the wizard's first action.
     QString cImpDesc;
+    bool bContinue = true;        // false once the MPX locations screen was cancelled
     QString cAction;
     QString cDefaultOverTime;    // the overtime class of seeded lines, set when the weekly timesheet opens
     // The desktop's "open" of a mail or web link, false when nothing on the desktop
