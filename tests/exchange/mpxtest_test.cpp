@@ -44,6 +44,30 @@ TEST(MpxReading, WorkFieldsAndFieldPositions) {
     EXPECT_TRUE(missing);
 }
 
+TEST(MpxReading, DateOrderOfRecord12) {
+    const QList<std::pair<QByteArray, DateFormat>> cases = {
+        {"12,0,1,:,/", DateFormat::American}, {"12,1,1,:,/", DateFormat::British},
+        {"12,2,1,:,/", DateFormat::Japanese}, {"12,5,1,:,/", DateFormat::Japanese},   // the previous file's
+        {"12,x,1", DateFormat::American},
+    };
+    for (const auto& [line, want] : cases) {
+        const MpxReader r({"MPX,Microsoft Project,4.0", line});
+        EXPECT_EQ(r.dateOrder(DateFormat::Japanese), want) << line.constData();
+    }
+    EXPECT_FALSE(MpxReader({"MPX,Microsoft Project,4.0"}).dateOrder(DateFormat::British).has_value());
+    // a day/month/year file read with the session's two-digit-year rule
+    QList<MpxResource> res{{1, "JS", "J"}};
+    QList<MpxTask> tasks;
+    QList<MpxAssignment> as;
+    DateSettings d;
+    d.format = DateFormat::British;
+    ASSERT_TRUE(MpxReader({"60,ID,Name,Text1,Start,Finish", "70,1,T,AB,13/03/27,14/03/27", "75,1,1,4h"})
+                    .tasks({"Text1", "Scheduled", 0, 4}, res, d, tasks, as));
+    ASSERT_EQ(tasks.size(), 1);
+    EXPECT_EQ(tasks[0].from, QDate(2027, 3, 13));
+    EXPECT_EQ(tasks[0].hours, 4);
+}
+
 // A plan of a dozen lines.
 struct Mpx : ImportFixture {
     QString write(const QString& name, const QStringList& lines) {
