@@ -227,10 +227,11 @@ TEST(Sheets, LibreOfficeReadsAndWritesWorkbooks) {
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(csvLines(dir.file("out/ours.csv")), QStringList({"NAME,AMT", "Café,-1.5"}));
     writeFile(dir.file("lo.csv"), "Café,12.5\r\nTea,-3\r\n");
-    for (const char* filter : {"xls:MS Excel 95", "xls:MS Excel 97"}) {
+    // LibreOffice reads Excel 5.0 workbooks but writes only the 97 format, which the reader takes too.
+    for (const char* filter : {"xls:MS Excel 97"}) {
         QProcess q;
-        q.start(tool("soffice"), {"--headless", "-env:UserInstallation=file://" + dir.sub("profile"), "--convert-to",
-                                  filter, "--outdir", dir.sub(filter + 4), dir.file("lo.csv")});
+        q.start(tool("soffice"), {"--headless", "-env:UserInstallation=file://" + dir.sub("profile"),
+                                  "--infilter=CSV:44,34,76", "--convert-to", filter, "--outdir", dir.sub(filter + 4), dir.file("lo.csv")});
         ASSERT_TRUE(q.waitForFinished(120000));
         EXPECT_EQ(readAll(Format::Excel, dir.file(QString(filter + 4) + "/lo.xls"), fields),
                   QList<Row>({{QString("Café"), 12.5}, {QString("Tea"), -3.0}}));
