@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -145,8 +146,13 @@ frmImport* openImport(Session& s, MainWindow* w) {
         imp.run();
     };
     form->refresh();
-    if (w) w->addScreen(form);
-    else form->show();
+    if (w) {
+        // the frame has a close box but no minimise or maximise button
+        w->addScreen(form)->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    } else {
+        form->show();
+    }
     return form;
 }
 

@@ -4,10 +4,12 @@
 #include "exchange/import.h"
 #include "exchange/importfixture.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/mainwindow.h"
 #include "shell/screenopeners.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -148,6 +150,17 @@ TEST_F(ImportWindow, ASecondWindowCannotOpenWhileOneIsOpen) {
     EXPECT_EQ(openImport(*other, nullptr), nullptr);
     EXPECT_TRUE(other->alias("time_pri").isOpen());
     ui2.verify();
+}
+
+TEST_F(ImportWindow, OpensInTheWorkspaceWithACloseBoxOnly) {
+    MainWindow win(s->errors());
+    frmImport* form = openImport(*s, &win);
+    ASSERT_TRUE(form);
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(sub->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    sub->close();
 }
 
 } // namespace
