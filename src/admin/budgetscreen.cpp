@@ -2,6 +2,7 @@
 
 #include "admin/act_updt.h"
 #include "admin/admscreens.h"
+#include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/mainwindow.h"
@@ -33,6 +34,7 @@ BudgetBehaviour::BudgetBehaviour(Session& s, Budgets& screen, BudgetMode mode)
     screen.exitButton()->setText(QStringLiteral("E&xit"));
     screen.updateButton()->setText(QStringLiteral("&Update Actuals"));
     QPushButton* help = helpButton(s, [] { return QStringLiteral("Entering Budget Data"); }, &screen);
+    setHelpTopic(&screen, QStringLiteral("Entering Budget Data"));   // F1 opens what Help does
     if (auto* rows = qobject_cast<QBoxLayout*>(screen.layout()))
         if (auto* buttons = qobject_cast<QBoxLayout*>(rows->itemAt(rows->count() - 1)->layout())) buttons->addWidget(help);
 

@@ -4,6 +4,7 @@
 #include "admin/admscreens.h"
 #include "data/opendata.h"
 #include "data/programfolderfixture.h"
+#include "exchange/material.h"
 #include "platform/desktop/helpviewer.h"
 #include "platform/session.h"
 #include "screens/adm_form.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -58,6 +60,7 @@ HelpViewer* shownViewer() {
 
 TEST(HelpOfEveryScreen, EveryTopicAScreenAsksForHasItsPage) {
     test::ProgramFolderFixture folder;
+    makeVandryDemo(folder.path());   // so that File > Materials opens its form
     HelpPressingUi ui;
     auto s = folder.session(ui);
     s->shellOpen = [](const QString&) { return true; };
@@ -75,10 +78,27 @@ TEST(HelpOfEveryScreen, EveryTopicAScreenAsksForHasItsPage) {
 
     // the usage log's Help button has no action of its own
     const QStringList silentHelp = {QStringLiteral("View System Usage")};
+    // screens without a Help button whose F1 still shows the contents (by caption, or by
+    // name where the caption is empty): left for their own issues
+    const QStringList noPageYet = {QStringLiteral("Qry"), QStringLiteral("Lock / Release System"), QStringLiteral("stages")};
     QStringList asked;   // "screen (page): shown file"
+    QStringList f1Asked; // "screen: file F1 opens"
     int screens = 0;
+    const HelpFolder help = HelpFolder::ofProgram(s->programFolder);
     ui.onScreen = [&](QWidget& screen) {
         ++screens;
+        // F1 with nothing focused in the screen: its own topic; for a screen without a
+        // Help button F1 is the only way to its page
+        const QString f1 = QFileInfo(help.pageFor(helpTopicOf(&screen))).fileName();
+        f1Asked << screen.windowTitle() + QStringLiteral(": ") + f1;
+        bool hasHelpButton = false;
+        for (QPushButton* b : screen.findChildren<QPushButton*>(QStringLiteral("cmdHelp")))
+            hasHelpButton = hasHelpButton || b->window() == screen.window();
+        if (!hasHelpButton && !silentHelp.contains(screen.windowTitle()) && !noPageYet.contains(screen.windowTitle()) &&
+            !noPageYet.contains(screen.objectName())) {
+            EXPECT_NE(f1, QStringLiteral("index.html"))
+                << screen.windowTitle().toStdString() << " (" << screen.objectName().toStdString() << ", " << screen.metaObject()->className() << "): F1 asks for a topic without a page";
+        }
         auto* pages = screen.findChild<QTabWidget*>();
         const int n = pages ? pages->count() : 1;
         for (int p = 0; p < n; ++p) {
@@ -127,7 +147,13 @@ TEST(HelpOfEveryScreen, EveryTopicAScreenAsksForHasItsPage) {
     for (const char* file : {"client-details.html", "global-activities.html", "assigning-projects-to-clients.html",
                              "assigning-activities-to-projects.html", "employee-details.html", "entering-timesheets.html"})
         EXPECT_TRUE(asked.join(QLatin1Char('\n')).contains(QLatin1String(file))) << file;
-    if (qEnvironmentVariableIsSet("QV_SHOW_TOPICS")) std::cerr << asked.join(QLatin1Char('\n')).toStdString() << "\n";
+    // F1 on a screen whose Help button names another topic than its caption
+    for (const char* f1 : {"Budgets - Charging Information: entering-budget-data.html", "Edit Invoice: edit-invoice.html",
+                           "Materials: materials.html", "Lock / Release Invoices: lock-release-invoices.html"})
+        EXPECT_TRUE(f1Asked.contains(QLatin1String(f1))) << f1;
+    if (qEnvironmentVariableIsSet("QV_SHOW_TOPICS"))
+        std::cerr << asked.join(QLatin1Char('\n')).toStdString() << "\n--- F1\n"
+                  << f1Asked.join(QLatin1Char('\n')).toStdString() << "\n";
     EXPECT_GT(screens, 5);
     EXPECT_GT(asked.size(), 5) << asked.join(QLatin1Char('\n')).toStdString();
 }
