@@ -2,10 +2,22 @@
 // Small helpers of the converter tests: whole files, whole tables, the error a call throws.
 #include "platform/convert/tablefile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <functional>
+#include <memory>
 
 namespace qv::test {
+
+// LibreOffice cross-checks run one at a time: two soffice conversions started together
+// by parallel tests have been seen to end without writing their file.
+inline std::unique_ptr<QLockFile> oneLibreOfficeAtATime() {
+    auto lock = std::make_unique<QLockFile>(QDir::temp().filePath(QStringLiteral("quorvella-tests-libreoffice.lock")));
+    lock->setStaleLockTime(0);
+    lock->lock();
+    return lock;
+}
 
 inline QByteArray readFile(const QString& p) {
     QFile f(p);

@@ -218,6 +218,7 @@ QStringList csvLines(const QString& p) {
 
 TEST(Sheets, LibreOfficeReadsAndWritesWorkbooks) {
     if (tool("soffice").isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const auto oneAtATime = oneLibreOfficeAtATime();
     test::TempFolder dir;
     const QList<FieldDef> fields{{"name", 'C', 10, 0}, {"amt", 'N', 7, 2}};
     writeAll(Format::Excel, dir.file("ours.xls"), fields, {{QString("Café"), -1.5}});

@@ -481,6 +481,7 @@ TEST(Convert, WeReadWhatShapelibWrites) {
 TEST(Convert, LibreOfficeCsvToDbfReadsHere) {
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const auto oneAtATime = oneLibreOfficeAtATime();
     test::TempFolder dir;
     writeFile(dir.file("lo.csv"), "NAME,AMT\r\nCafe,12.5\r\nTea,-3\r\n");
     QProcess p;
