@@ -1,6 +1,7 @@
 #include "admin/stages.h"
 
 #include "admin/admscreens.h"
+#include "platform/desktop/helpviewer.h"
 
 #include "platform/session.h"
 #include "platform/ui/bound.h"
@@ -26,6 +27,7 @@ StagesForm::StagesForm(Session& s, QWidget* parent)
     : QWidget(parent), s_(s), bindings_(std::make_unique<Bindings>(s, this)) {
     setObjectName(QStringLiteral("stages"));
     setWindowTitle(s.vocSubActTS);
+    setHelpTopic(this, QStringLiteral("Sub-Activity"));   // whatever the vocabulary calls it
     setWindowIcon(QIcon(QDir(s.programFolder).filePath(QStringLiteral("harnwick.ico"))));
     Alias& a = s.alias(Table);
     a.clearFilter();

@@ -78,9 +78,6 @@ TEST(HelpOfEveryScreen, EveryTopicAScreenAsksForHasItsPage) {
 
     // the usage log's Help button has no action of its own
     const QStringList silentHelp = {QStringLiteral("View System Usage")};
-    // screens without a Help button whose F1 still shows the contents (by caption, or by
-    // name where the caption is empty): left for their own issues
-    const QStringList noPageYet = {QStringLiteral("Qry"), QStringLiteral("Lock / Release System"), QStringLiteral("stages")};
     QStringList asked;   // "screen (page): shown file"
     QStringList f1Asked; // "screen: file F1 opens"
     int screens = 0;
@@ -94,8 +91,7 @@ TEST(HelpOfEveryScreen, EveryTopicAScreenAsksForHasItsPage) {
         bool hasHelpButton = false;
         for (QPushButton* b : screen.findChildren<QPushButton*>(QStringLiteral("cmdHelp")))
             hasHelpButton = hasHelpButton || b->window() == screen.window();
-        if (!hasHelpButton && !silentHelp.contains(screen.windowTitle()) && !noPageYet.contains(screen.windowTitle()) &&
-            !noPageYet.contains(screen.objectName())) {
+        if (!hasHelpButton && !silentHelp.contains(screen.windowTitle())) {
             EXPECT_NE(f1, QStringLiteral("index.html"))
                 << screen.windowTitle().toStdString() << " (" << screen.objectName().toStdString() << ", " << screen.metaObject()->className() << "): F1 asks for a topic without a page";
         }
