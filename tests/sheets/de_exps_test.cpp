@@ -5,7 +5,7 @@
 #include "platform/ui/grid.h"
 #include "sheets/de_exps.h"
 #include "sheets/de_exps_rules.h"
-#include "sheetfixture.h"
+#include "dailyformfixture.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -80,7 +80,7 @@ TEST_F(DailyExpenseRules, KindsAndLineArithmetic) {
 const QDate Today = ymd(2003, 1, 15);   // the current period is Friday 17 January
 const QDate P0 = ymd(2003, 1, 17);
 
-class DailyExpenseScreen : public test::SheetFixture {
+class DailyExpenseScreen : public test::DailyFormFixture<DeExps> {
 protected:
     void SetUp() override {
         SheetFixture::SetUp();
@@ -93,21 +93,6 @@ protected:
                   "('C1','P1','Haulage','A'), ('C2','P1','Removals','C'), ('C2','P2','Coaches','I')");
         s->AllowPost = s->AllowViewAll = true;
     }
-    void TearDown() override {
-        form.reset();
-        SheetFixture::TearDown();
-    }
-    void open() {
-        form = std::make_unique<DeExps>(*s);
-        ASSERT_TRUE(form->start());
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    Grid& grid() { return *form->grid(); }
-    QModelIndex cell(int row, const char* col) { return grid().gridModel().index(row, form->column(QLatin1String(col))); }
-    template <typename W = QPushButton>
-    W* child(const char* name) { return form->findChild<W*>(QLatin1String(name)); }
     QVariantMap line(int row) { return this->row("expn_sec", grid().gridModel().recnoAt(row)); }
     double amount(int row, const char* field) { return line(row).value(QLatin1String(field)).toDouble(); }
     QStringList shownTotals() {
@@ -154,7 +139,6 @@ protected:
         QTest::keyClick(list, Qt::Key_Tab);
         QCoreApplication::processEvents();
     }
-    std::unique_ptr<DeExps> form;
 };
 
 TEST_F(DailyExpenseScreen, ANewSheetHasOneLineAndAnotherEmployeesOnlyAfterYes) {

@@ -3,7 +3,7 @@
 #include "platform/ui/grid.h"
 #include "sheets/daily.h"
 #include "sheets/de_time.h"
-#include "sheetfixture.h"
+#include "dailyformfixture.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -125,7 +125,7 @@ TEST_F(DailySheetRules, AuthoriseMarksTheSheetOfThatEmployeeOnly) {
 const QDate Today = ymd(2003, 1, 15);   // the current period is Friday 17 January
 const QDate P0 = ymd(2003, 1, 17);
 
-class DailyScreen : public test::SheetFixture {
+class DailyScreen : public test::DailyFormFixture<DeTime> {
 protected:
     void SetUp() override {
         SheetFixture::SetUp();
@@ -136,25 +136,9 @@ protected:
                   "('C1','P1','Haulage','A'), ('C2','P1','Removals','C'), ('C1','P2','Coaches','I')");
         s->AllowPost = s->AllowViewAll = true;
     }
-    void TearDown() override {
-        form.reset();
-        SheetFixture::TearDown();
-    }
-    void open() {
-        form = std::make_unique<DeTime>(*s);
-        ASSERT_TRUE(form->start());
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-    Grid& grid() { return *form->grid(); }
-    QModelIndex cell(int row, const char* col) { return grid().gridModel().index(row, form->column(QLatin1String(col))); }
     QString shown(int row, const char* col) { return cell(row, col).data().toString(); }
     QLineEdit* editor() { return qobject_cast<QLineEdit*>(grid().cellEditor()); }
-    template <typename W = QPushButton>
-    W* child(const char* name) { return form->findChild<W*>(QLatin1String(name)); }
     QVariantMap line(int row) { return this->row("time_sec", grid().gridModel().recnoAt(row)); }
-    std::unique_ptr<DeTime> form;
 };
 
 TEST_F(DailyScreen, OpensOnTheUsersOwnNewSheetAndAsksForAnothersSheet) {
