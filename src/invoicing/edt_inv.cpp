@@ -151,7 +151,7 @@ EdtInvForm::EdtInvForm(Session& s, QWidget* parent) : Dialog(parent), s_(s) {
     setWindowTitle(QStringLiteral("Edit Invoice"));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     setWindowIcon(QIcon(QDir(s.programFolder).filePath(QStringLiteral("harnwick.ico"))));
-    use_ = std::make_unique<InvoiceFilesUse>(s, UseMode::Shared);
+    use_ = std::make_shared<InvoiceFilesUse>(s, UseMode::Shared);
 
     Alias& pri = headers();
     if (const CatalogEntry* e = catalogEntry(InvPri); e && s.db().indexMissing(Role::Data, e->index))
@@ -163,6 +163,13 @@ EdtInvForm::EdtInvForm(Session& s, QWidget* parent) : Dialog(parent), s_(s) {
     lines_->setOrderFields({QStringLiteral("clt_code"), QStringLiteral("prj_code"), QStringLiteral("emp_code")});
     pri.setRelation(*lines_, {QStringLiteral("clt_code"), QStringLiteral("prj_code")}, true);
     pri.goTop();
+    // every edit is written only while this screen still holds its use of both files, so
+    // that no preparation can have started meanwhile; a check outliving the screen is inert
+    const auto useCheck = [use = std::weak_ptr<InvoiceFilesUse>(use_)] {
+        if (const auto u = use.lock()) u->check();
+    };
+    pri.setWriteCheck(useCheck);
+    lines_->setWriteCheck(useCheck);
 
     // the header part
     bindings_ = std::make_unique<Bindings>(s, this);
@@ -315,6 +322,7 @@ EdtInvForm::~EdtInvForm() { closeFiles(); }
 
 void EdtInvForm::closeFiles() {
     if (s_.hasAlias(InvPri)) {
+        s_.alias(InvPri).setWriteCheck({});
         s_.alias(InvPri).clearRelations();
         s_.closeAlias(InvPri);
     }

@@ -72,7 +72,7 @@ private:
     void closeFiles();
 
     Session& s_;
-    std::unique_ptr<InvoiceFilesUse> use_;
+    std::shared_ptr<InvoiceFilesUse> use_;
     std::unique_ptr<Alias> lines_;
     std::unique_ptr<Bindings> bindings_;
     QList<QLineEdit*> editable_;

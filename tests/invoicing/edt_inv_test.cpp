@@ -3,6 +3,7 @@
 #include "invoicefixture.h"
 #include "invoicing/edt_inv.h"
 #include "platform/store/tableuse.h"
+#include "screens/errhand.h"
 #include "platform/ui/grid.h"
 #include "sheets/screenprobe.h"
 
@@ -246,6 +247,38 @@ TEST_F(EditScreen, LineNotesFindPrintAndClosingDropsTheLock) {
     EXPECT_FALSE(s->hasAlias(InvSec));
     // its shared use is released with it
     TableUse exclusive(other, InvSec, UseMode::Exclusive);
+}
+
+TEST_F(EditScreen, AnEditIsRefusedOnceTheUseOfTheFilesIsLost) {
+    headersAndLines();
+    openScreen();
+    click("cmdEdit");
+    // this session's use freed as if it had gone, and a preparation started elsewhere
+    sql(QStringLiteral("DELETE FROM data._tableuse WHERE session = '%1'").arg(s->db().sessionId()));
+    TableUse preparing(otherSession(), InvPri, UseMode::Exclusive);
+    s->errors().setSessionHandler(errhand(*s));
+    const auto refused = [](const char* where) {
+        ErrorInfo e;
+        e.number = 1705;
+        e.message = QStringLiteral("File access is denied: INV_PRI is in use by another session");
+        e.step = QStringLiteral("command");
+        e.module = QLatin1String(where);
+        return errhandText(e);
+    };
+    // a line's VAT
+    QLineEdit* ed = cellEditor(1, 6);
+    ASSERT_NE(ed, nullptr);
+    ed->selectAll();
+    QTest::keyClicks(ed, QStringLiteral("0"));
+    ui.expect(refused("wip_vat"), Button::Cancel, QStringLiteral("System Error Message"));
+    QTest::keyClick(ed, Qt::Key_Tab);
+    ui.verify();
+    EXPECT_DOUBLE_EQ(line(QStringLiteral("L01"), QStringLiteral("wip_vat")).toDouble(), 20);
+    // a header's name
+    ui.expect(refused("clt_name"), Button::Cancel, QStringLiteral("System Error Message"));
+    typeBox("txtCltName", QStringLiteral("Lost edit"));
+    ui.verify();
+    EXPECT_EQ(count("data.inv_pri", "clt_name = 'Lost edit'"), 0);
 }
 
 TEST_F(EditScreen, RefusedWhileSomeonePreparesInvoices) {

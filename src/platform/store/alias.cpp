@@ -562,6 +562,7 @@ void Alias::replace(const QVariantMap& values) {
     params << current_.recno;
     {
         WriteTransaction tx(db_, role_, writeLock_);
+        if (writeCheck_) writeCheck_();
         Statement q(db_, QStringLiteral("UPDATE %1 SET %2 WHERE _recno = ?").arg(qualified_, sets.join(QStringLiteral(", "))),
                     params);
         q.next();
@@ -608,6 +609,7 @@ qint64 Alias::append(const QVariantMap& values) {
     }
     {
         WriteTransaction tx(db_, role_, writeLock_);
+        if (writeCheck_) writeCheck_();
         auto sqlIt = insertSql_.constFind(shape);
         if (sqlIt == insertSql_.constEnd()) {
             QStringList cols, marks;
@@ -641,6 +643,7 @@ void Alias::remove() {
     }
     {
         WriteTransaction tx(db_, role_, writeLock_);
+        if (writeCheck_) writeCheck_();
         Statement q(db_, QStringLiteral("DELETE FROM %1 WHERE _recno = ?").arg(qualified_), {current_.recno});
         q.next();
         tx.commit();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <vector>
 
 namespace qv {
@@ -114,6 +115,10 @@ public:
     // screen's grid never writes unchecked into rows it did not choose.
     void setWriteLock(const QString& resource) { writeLock_ = resource; }
     const QString& writeLock() const { return writeLock_; }
+    // A further check every write through the alias makes inside its transaction, for
+    // writes that depend on something other than a record lock (a table's use); it
+    // throws to refuse the write. Empty: none.
+    void setWriteCheck(std::function<void()> check) { writeCheck_ = std::move(check); }
 
     // ---- views that leave the pointer alone (grids) ---------------------------
     struct ViewRow {
@@ -185,6 +190,7 @@ private:
 
     Role role_ = Role::Data;
     QString writeLock_;
+    std::function<void()> writeCheck_;
     bool buffering_ = false;
     QVariantMap pending_;
     bool pendingAppend_ = false;
