@@ -14,7 +14,9 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -147,6 +149,18 @@ frmImport* openImport(Session& s, MainWindow* w) {
     };
     form->refresh();
     if (w) {
+        // Every table of the session stays closed while the window is open, so the screens
+        // already open wait, disabled, until it closes and their tables are open again.
+        QList<QPointer<QMdiSubWindow>> waiting;
+        for (QMdiSubWindow* sub : w->workspace()->subWindowList())
+            if (sub->isEnabled()) {
+                sub->setEnabled(false);
+                waiting << sub;
+            }
+        QObject::connect(form, &QObject::destroyed, w, [waiting] {
+            for (const QPointer<QMdiSubWindow>& sub : waiting)
+                if (sub) sub->setEnabled(true);
+        });
         // the frame has a close box but no minimise or maximise button
         w->addScreen(form)->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

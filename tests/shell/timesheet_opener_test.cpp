@@ -71,4 +71,30 @@ TEST_F(TimesheetFromTheMenu, FileTimesheetsOpensOneWeeklySheetWithItsHelp) {
     EXPECT_TRUE(win.workspace()->subWindowList().isEmpty());
 }
 
+TEST_F(TimesheetFromTheMenu, AnOpenSheetWaitsWhileTheImportWindowHasEveryTableClosed) {
+    s->Administrator = true;
+    main->build();
+    ASSERT_TRUE(bars().choose(popup::File, 1));
+    auto* form = qobject_cast<frmTimesheet*>(win.screen(QStringLiteral("frmTimesheet")));
+    ASSERT_NE(form, nullptr);
+    const qint64 header = form->sheet().header();
+
+    ASSERT_TRUE(bars().choose(popup::Utilities, 2));   // Import / Merge
+    QWidget* import = win.screen(QStringLiteral("frmImport"));
+    ASSERT_NE(import, nullptr);
+    EXPECT_FALSE(s->hasAlias(QStringLiteral("time_sec")));
+    // the sheet's tables are closed: it takes no keys or clicks until they are back
+    EXPECT_FALSE(form->isEnabled());
+    EXPECT_TRUE(import->isEnabled());
+
+    import->findChild<QPushButton*>(QStringLiteral("cmdExit"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(win.screen(QStringLiteral("frmImport")), nullptr);
+    EXPECT_TRUE(form->isEnabled());
+    EXPECT_EQ(s->alias(QStringLiteral("time_pri")).recno(), header);
+    EXPECT_EQ(form->currentEmployee(), QStringLiteral("ADMIN"));
+    form->close();
+}
+
 } // namespace
