@@ -2,10 +2,10 @@
 #include "invoicing/hw_inv_util.h"
 #include "shell/invoiceutility.h"
 
-#include <QApplication>
+#include "platform/ui/application.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    qv::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvella Invoices"));
     return qv::runInvoiceUtility(app, qv::invoiceUtilityParts());
 }

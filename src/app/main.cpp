@@ -1,10 +1,10 @@
 // The desktop program: started without arguments in its program folder.
 #include "shell/hwu_main.h"
 
-#include <QApplication>
+#include "platform/ui/application.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    qv::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvella"));
     return qv::startProgram(app);
 }

@@ -2,6 +2,7 @@
 // Ending the program from deep inside an operation: the exit routine runs (when
 // asked), then ProgramEnded unwinds to the start-up program, which returns.
 #include "platform/errors.h"
+#include "platform/ui/application.h"
 
 namespace qv {
 
@@ -22,5 +23,22 @@ private:
 [[noreturn]] void endProgram(Session& s);
 // Closes every table and stops at once, without the exit routine.
 [[noreturn]] void stopProgram(Session& s);
+
+// What a program does with an error that left an event handler unguarded: the
+// session's error handler in force reports it and the program goes on at its menu;
+// an abandoned operation ends there, and an ended program ends the event loop.
+Application::Unhandled unhandledReporter(Session& s);
+
+// For its lifetime the running Application (when it is one) reports to the session.
+class UnhandledReporting {
+public:
+    explicit UnhandledReporting(Session& s);
+    ~UnhandledReporting();
+    UnhandledReporting(const UnhandledReporting&) = delete;
+    UnhandledReporting& operator=(const UnhandledReporting&) = delete;
+
+private:
+    Application* app_;
+};
 
 } // namespace qv

@@ -159,6 +159,7 @@ void hw_inv_menu(Session& s, MenuBar& menus, QWidget* window, const InvoiceUtili
 int runInvoiceUtility(QApplication& app, const InvoiceUtilityParts& parts) {
     QtUi ui;
     Session s(ui);
+    UnhandledReporting reporting(s);
     s.programFolder = QDir::currentPath();
     MainWindow w(s.errors());
     ui.setMainWindow(&w);

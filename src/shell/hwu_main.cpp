@@ -109,6 +109,7 @@ bool vandryAtStart(Session& s) {
 int startProgram(QApplication& app) {
     QtUi ui;
     Session s(ui);
+    UnhandledReporting reporting(s);
     s.programFolder = QDir::currentPath();
     MainWindow w(s.errors());
     ui.setMainWindow(&w);
