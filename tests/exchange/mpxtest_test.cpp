@@ -178,6 +178,36 @@ TEST_F(Mpx, MissingRecordsEndOrNarrowTheRun) {
     EXPECT_EQ(count("data.activity"), 0);
 }
 
+TEST_F(Mpx, AFileWithoutItsTaskFieldsAndATaskLineLongerThanTheCut) {
+    // no record 60: the message, nothing of its tasks, and the run goes on to its end
+    QStringList noFields = plan();
+    noFields.removeAt(6);
+    fileRow("F", write("f.mpx", noFields), "ACME", "P1");
+    ui.expect("No task field list was found in the MPX file", Button::Ok, QStringLiteral("Quorvella Import Error"),
+              Icon::Stop);
+    ui.expect("The data import is complete", Button::Ok);
+    mpxtest(*s, "F");
+    ui.verify();
+    EXPECT_EQ(count("data.activity"), 0);
+    EXPECT_EQ(count("data.actstaff"), 0);
+
+    // a task line of 1,100 bytes is read to its first 1,024: the fields before the cut
+    // are the task's (its code cut to four characters: no split), and the assignment on the
+    // next line is still its own record
+    QStringList longLine = {"MPX,Microsoft Project,4.0", "12,1,1,:,/", "40,ID,NAME,INITIALS", "50,1,John Smith,js",
+                            "60,ID,Name,Text1,Start,Finish,Milestone,Notes"};
+    QString task = "70,1,Long notes,LNG01,02/03/27,05/03/27,No,";
+    task += QString(1100 - task.size(), QLatin1Char('n'));
+    ASSERT_EQ(task.size(), 1100);
+    longLine << task << "75,1,1,6h";
+    fileRow("G", write("g.mpx", longLine), "ACME", "P1");
+    ui.expect("Delete all existing unused activities during the import?", Button::No);
+    ui.expect("The data import is complete", Button::Ok);
+    mpxtest(*s, "G");
+    EXPECT_EQ(rows("SELECT act_code, act_desc, act_hours FROM data.activity"), QStringList{"LNG0|Long notes|6"});
+    EXPECT_EQ(rows("SELECT act_code, sub_act, emp_code, emp_hours FROM data.actstaff"), QStringList{"LNG0||JS|6"});
+}
+
 TEST_F(Mpx, MilestonesAndUnusedActivities) {
     sql("INSERT INTO data.activity (clt_code, prj_code, act_code, act_ref) VALUES ('ACME','P1','USED',5), "
         "('ACME','P1','IDLE',6), ('ACME','P2','KEEP',7)");
