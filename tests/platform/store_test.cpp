@@ -491,3 +491,51 @@ TEST_F(TwoSessions, MarkersAndChangesAreSeenByTheOther) {
     EXPECT_EQ(signals, 1);
     EXPECT_FALSE(other.pollChanges());
 }
+
+TEST_F(TwoSessions, ReadSnapshotAnswersFromTheRowsReadAheadUntilItEnds) {
+    Alias a(db, "time_sec");
+    a.setOrder(1);
+    for (int i = 0; i < 3; ++i) a.append({{"emp_code", "A"}, {"tim_actref", i}});
+    a.append({{"emp_code", "B"}});
+    const int actref = a.def().indexOf("tim_actref");
+    auto count = [](Database& on) { return on.scalar("SELECT COUNT(*) FROM data.time_sec").toInt(); };
+    {
+        ReadTransaction snapshot(db);
+        a.setScope({"emp_code"}, {"A"});
+        a.goTop();
+        EXPECT_TRUE(a.holdsRows(0, 100));
+        EXPECT_EQ(a.count(), 3);
+        // a held change shows on its row, which keeps its stored place
+        a.skip();
+        a.setBuffering(true);
+        a.replace({{"emp_code", ""}, {"tim_actref", 9}});
+        EXPECT_EQ(a.position(), 1);
+        EXPECT_EQ(a.peekRows(0, 100).at(1).values.at(actref).toInt(), 9);
+        a.tableRevert();
+        a.setBuffering(false);
+
+        // a write inside commits at once, and what was read ahead is not served after it
+        const quint64 before = db.readSnapshot();
+        Alias(db, "time_sec").append({{"emp_code", "A"}});
+        EXPECT_EQ(count(other), 5);
+        EXPECT_NE(db.readSnapshot(), before);
+        EXPECT_FALSE(a.holdsRows(0, 100));
+        EXPECT_EQ(a.count(), 4);
+        EXPECT_EQ(a.peekRows(0, 100).size(), 4);
+    }
+    EXPECT_EQ(db.readSnapshot(), 0u);
+
+    // another session's write between two snapshots: the first one's rows are not served in the second
+    {
+        ReadTransaction snapshot(db);
+        a.goTop();
+        EXPECT_EQ(a.count(), 4);
+    }
+    Alias(other, "time_sec").append({{"emp_code", "A"}});
+    {
+        ReadTransaction snapshot(db);
+        EXPECT_FALSE(a.holdsRows(0, 100));
+        EXPECT_EQ(a.count(), 5);
+        EXPECT_EQ(a.peekRows(0, 100).size(), 5);
+    }
+}

@@ -192,6 +192,18 @@ QString Alias::keyCompare(const QString& op) const {
 
 bool Alias::windowValid() const { return !window_.empty() && windowStamp_ == db_.changeStamp(); }
 
+// Nothing can have changed the window's rows: the same snapshot (no other session can
+// commit inside it, and a write through the store ends it) and no statement of this
+// connection has changed a row since.
+bool Alias::snapshotWindow() const {
+    return windowFromTop_ && windowSnapshot_ != 0 && windowSnapshot_ == db_.readSnapshot() && windowValid() &&
+           windowChanges_ == db_.totalChanges();
+}
+
+bool Alias::holdsRows(qint64 offset, int limit) const {
+    return offset >= 0 && snapshotWindow() && (windowComplete_ || offset + limit <= qint64(window_.size()));
+}
+
 // Loads the window of rows that follow (or precede) `from` in the order.
 bool Alias::fetchFrom(const Row* from, bool forward, bool inclusive) {
     QVariantList params;
@@ -212,6 +224,9 @@ bool Alias::fetchFrom(const Row* from, bool forward, bool inclusive) {
     windowForward_ = forward;
     windowComplete_ = window_.size() < std::size_t(WindowSize);
     windowStamp_ = db_.changeStamp();
+    windowFromTop_ = !from && forward;
+    windowSnapshot_ = db_.readSnapshot();
+    windowChanges_ = windowSnapshot_ ? db_.totalChanges() : 0;
     return !window_.empty();
 }
 
@@ -472,6 +487,7 @@ void Alias::clearScope() {
 
 qint64 Alias::count() {
     checkOpen();
+    if (windowComplete_ && snapshotWindow()) return qint64(window_.size());
     QVariantList params;
     const QString where = baseWhere(params);
     Statement q(db_, QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(qualified_, whereClause(where)), params);
@@ -718,28 +734,38 @@ void Alias::refresh() {
 
 QList<Alias::ViewRow> Alias::peekRows(qint64 offset, int limit) {
     checkOpen();
+    QList<ViewRow> out;
+    out.reserve(limit);
+    auto add = [&](const Row& r) {
+        // the current row shows its held changes
+        const QVariantList& values = hasCurrent_ && !eof_ && r.recno == current_.recno && modified() ? current_.values
+                                                                                                       : r.values;
+        ViewRow v{r.recno, {}};
+        v.values.reserve(def_.fields.size());
+        for (int i = 0; i < def_.fields.size(); ++i) v.values << def_.fields.at(i).fromStored(values.at(i));
+        out << std::move(v);
+    };
+    if (holdsRows(offset, limit)) {
+        const std::size_t end = std::min(window_.size(), std::size_t(offset + limit));
+        for (std::size_t i = std::size_t(offset); i < end; ++i) add(window_[i]);
+        return out;
+    }
     QVariantList params;
     const QString where = baseWhere(params);
     params << qint64(limit) << offset;
     const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
                             .arg(columns(), qualified_, whereClause(where), orderBy(false));
     Statement q(db_, sql, params);
-    QList<ViewRow> out;
-    out.reserve(limit);
-    while (q.next()) {
-        Row r = readRow(q);
-        if (hasCurrent_ && !eof_ && r.recno == current_.recno && modified()) r.values = current_.values;
-        ViewRow v{r.recno, {}};
-        v.values.reserve(def_.fields.size());
-        for (int i = 0; i < def_.fields.size(); ++i) v.values << def_.fields.at(i).fromStored(r.values.at(i));
-        out << std::move(v);
-    }
+    while (q.next()) add(readRow(q));
     return out;
 }
 
 qint64 Alias::position() {
     checkOpen();
     if (!hasCurrent_ || eof_ || current_.recno == 0) return -1;
+    if (snapshotWindow())
+        for (std::size_t i = 0; i < window_.size(); ++i)
+            if (window_[i].recno == current_.recno) return qint64(i);
     QVariantList params;
     const QString where = andWhere(baseWhere(params), keyCompare(QStringLiteral("<")));
     params += keyValues(stored_);

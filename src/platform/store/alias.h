@@ -131,6 +131,9 @@ public:
     // The current row's place (from 0) in the order, filter and scope, by its stored
     // keys (a held change to a key does not move it); -1 at eof or on a held new row.
     qint64 position();
+    // Whether peekRows of these rows is answered from the rows this alias read ahead
+    // in the store's current read snapshot (ReadTransaction), without a query.
+    bool holdsRows(qint64 offset, int limit) const;
 
 private:
     struct Row {
@@ -150,6 +153,7 @@ private:
     QVariantList keyValues(const Row& r) const;
     QString keyCompare(const QString& op) const;
     bool windowValid() const;
+    bool snapshotWindow() const;
     void checkBuffered();
 
     void checkOpen() const;
@@ -180,6 +184,11 @@ private:
     bool windowForward_ = true;
     bool windowComplete_ = false;   // the window reaches the end in its direction
     quint64 windowStamp_ = 0;
+    // A window read from the top inside a read snapshot is the whole answer of the
+    // order, filter and scope there (or its beginning), for count and views too.
+    bool windowFromTop_ = false;
+    quint64 windowSnapshot_ = 0;
+    qint64 windowChanges_ = 0;
 
     struct Relation {
         Alias* child;

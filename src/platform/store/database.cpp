@@ -203,6 +203,7 @@ void Database::detachArchive() {
 
 void Database::close() {
     if (!connName_.isEmpty()) {
+        if (readOpen_) closeRead();
         if (txDepth_ > 0) {
             try {
                 exec(QStringLiteral("ROLLBACK"));
@@ -404,6 +405,51 @@ void Database::releaseGates() {
     if ((gatesHeld_ & NeedData) && dataLocks_) dataLocks_->unlock(off_t(GateByte));
     if ((gatesHeld_ & NeedProgram) && programLocks_) programLocks_->unlock(off_t(GateByte));
     gatesHeld_ = 0;
+    // the write is over: a read transaction it interrupted goes on with a new snapshot
+    if (readDepth_ > 0 && !readOpen_ && txDepth_ == 0 && isOpen()) {
+        try {
+            openRead();
+        } catch (const StoreError&) {
+            // the reads go on one statement at a time
+        }
+    }
+}
+
+void Database::openRead() {
+    Statement(*this, QStringLiteral("BEGIN")).next();
+    readOpen_ = true;
+    snapshot_ = ++snapshots_;
+}
+
+void Database::closeRead() {
+    readOpen_ = false;
+    snapshot_ = 0;
+    // COMMIT, not ROLLBACK: a TEMP table written meanwhile keeps what was written
+    try {
+        Statement(*this, QStringLiteral("COMMIT")).next();
+    } catch (const StoreError&) {
+        try {
+            Statement(*this, QStringLiteral("ROLLBACK")).next();
+        } catch (const StoreError&) {
+        }
+    }
+}
+
+qint64 Database::totalChanges() { return sqlite3_total_changes64(handle()); }
+
+ReadTransaction::ReadTransaction(Database& db) : db_(db) {
+    if (db_.readDepth_++ == 0 && db_.txDepth_ == 0 && db_.isOpen()) {
+        try {
+            db_.openRead();
+        } catch (...) {
+            --db_.readDepth_;
+            throw;
+        }
+    }
+}
+
+ReadTransaction::~ReadTransaction() {
+    if (--db_.readDepth_ == 0 && db_.readOpen_) db_.closeRead();
 }
 
 void Database::checkHeld(const QString& resource) {
@@ -414,6 +460,8 @@ void Database::beginWrite(unsigned need, const QString& requiredLock) {
     if (!hasData()) need &= ~unsigned(NeedData | NeedBook);
     const bool outer = txDepth_ == 0;
     const bool hadData = gatesHeld_ & NeedData;
+    // never queue at a gate holding a read lock: the gate's holder may be waiting for it
+    if (outer && readOpen_) closeRead();
     try {
         takeGates(need);
         if (outer) {

@@ -77,6 +77,11 @@ public:
     quint64 changeStamp() const { return localChanges_ + (quint64(dataVersion_) << 32); }
     // Polls PRAGMA data_version now; emits externalChange when another session wrote.
     bool pollChanges();
+    // Nonzero while a read transaction (ReadTransaction) holds one snapshot of the
+    // files; it changes whenever the snapshot does (a write in between ends it).
+    quint64 readSnapshot() const { return snapshot_; }
+    // Rows this connection has changed so far, by any statement.
+    qint64 totalChanges();
 
     // ---- tables ------------------------------------------------------------
     bool tableExists(Role r, const QString& table);
@@ -154,6 +159,7 @@ Q_SIGNALS:
 
 private:
     friend class WriteTransaction;
+    friend class ReadTransaction;
     friend class LockFence;
     // What a write transaction needs: the gates it queues at, and whether it writes data.
     enum Need : unsigned { NeedData = 1, NeedProgram = 2, NeedBook = 4 };
@@ -164,6 +170,8 @@ private:
     void bookWrite(const std::function<void()>& fn);
     void takeGates(unsigned need);
     void releaseGates();
+    void openRead();
+    void closeRead();
     void checkHeld(const QString& resource);
     void registerSession();
     void unregisterSession();
@@ -180,6 +188,9 @@ private:
     QString sessionId_;
     QString user_;
     int txDepth_ = 0;
+    int readDepth_ = 0;        // live ReadTransactions
+    bool readOpen_ = false;    // their BEGIN is open (not suspended by a write)
+    quint64 snapshot_ = 0, snapshots_ = 0;
     bool txAbort_ = false;
     unsigned gatesHeld_ = 0;
     std::unique_ptr<LockFile> dataLocks_, programLocks_;
@@ -243,6 +254,22 @@ public:
 private:
     Database& db_;
     bool done_ = false;
+};
+
+// One snapshot of the files for a run of reads: the engine's shared lock is taken once
+// instead of by every statement, and every row read comes from the same state. Keep it
+// short and never wait for the user inside it: while it lives no other session can
+// commit. A write inside it ends it first (a writer never waits at the gate holding a
+// read lock) and a new snapshot begins after the write. Joins an open transaction.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& db_;
 };
 
 // While it lives, every write transaction of the Database checks that this session

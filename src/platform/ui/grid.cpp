@@ -179,16 +179,26 @@ bool AliasModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 bool AliasModel::refresh(bool allowReset) {
     const qint64 n = alias_.isOpen() ? alias_.count() : 0;
+    // rows the alias has just read in this snapshot are the first page as it stands:
+    // kept now rather than read again when the view paints
+    auto keepFirstPage = [this] {
+        if (count_ > 0 && alias_.isOpen() && alias_.holdsRows(0, PageSize)) {
+            pages_.insert(0, alias_.peekRows(0, PageSize));
+            pageOrder_.push_back(0);
+        }
+    };
     if (n != count_ && allowReset) {
         beginResetModel();
         pages_.clear();
         pageOrder_.clear();
         count_ = n;
+        keepFirstPage();
         endResetModel();
         return true;
     }
     pages_.clear();
     pageOrder_.clear();
+    keepFirstPage();
     if (count_ > 0 && !columns_.empty())
         Q_EMIT dataChanged(index(0, 0), index(int(count_) - 1, columnCount() - 1));
     return false;
