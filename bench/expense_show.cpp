@@ -1,6 +1,6 @@
 // Showing a standard expense sheet (find, totals into t_vals, the grid's first page)
 // on a data folder of 500 staff with five years of monthly sheets of 20 lines, 600,000
-// lines, against the same three queries in raw SQLite. Run by hand: build/bench/expense_show
+// lines, against the same four queries in raw SQLite. Run by hand: build/bench/expense_show
 #include "data/opendata.h"
 #include "data/programfolder.h"
 #include "platform/session.h"
@@ -89,20 +89,24 @@ void BM_ShowSheet(benchmark::State& state) {
         const int e = (i * 7919) % Staff, m = (i * 104729) % Months;
         ++i;
         s.main_user = emp(e);
-        if (sheet.show(emp(e), monthEnd(m)) != ExpenseState::Open) state.SkipWithError("not open");
-        if (loadGrid(s) != LinesPerSheet) state.SkipWithError("lines missing");
+        // the grid drawn as the screen draws it: inside the showing
+        int rows = 0;
+        if (sheet.show(emp(e), monthEnd(m), [&] { rows = loadGrid(s); }) != ExpenseState::Open)
+            state.SkipWithError("not open");
+        if (rows != LinesPerSheet) state.SkipWithError("lines missing");
     }
 }
 BENCHMARK(BM_ShowSheet)->Unit(benchmark::kMillisecond);
 
 // The same work in raw SQLite: the header, the blank-line count, the three sums, the
-// first page of lines with every column the grid shows.
-void BM_RawSqlite(benchmark::State& state) {
+// first page of lines with every column the grid shows; each statement on its own
+// (oneRead false) or all four in one read transaction, as the sheet reads them.
+void rawSqlite(benchmark::State& state, bool oneRead) {
     session();
     sqlite3* db = nullptr;
     sqlite3_open_v2((folder() + QStringLiteral("/DATA/quorvella.db")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
                     nullptr);
-    sqlite3_stmt *find = nullptr, *count = nullptr, *sums = nullptr, *page = nullptr;
+    sqlite3_stmt *find = nullptr, *count = nullptr, *sums = nullptr, *page = nullptr, *begin = nullptr, *commit = nullptr;
     sqlite3_prepare_v2(db, "SELECT _recno, exp_complt FROM expn_pri WHERE emp_code = ? AND exp_medate = ? ORDER BY _recno LIMIT 1",
                        -1, &find, nullptr);
     sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM expn_sec WHERE emp_code = ? AND exp_medate = ?", -1, &count, nullptr);
@@ -110,12 +114,18 @@ void BM_RawSqlite(benchmark::State& state) {
                            "WHERE emp_code = ? AND exp_medate = ?", -1, &sums, nullptr);
     sqlite3_prepare_v2(db, "SELECT * FROM expn_sec WHERE emp_code = ? AND exp_medate = ? "
                            "ORDER BY emp_code, exp_medate, _recno LIMIT 100", -1, &page, nullptr);
+    sqlite3_prepare_v2(db, "BEGIN", -1, &begin, nullptr);
+    sqlite3_prepare_v2(db, "COMMIT", -1, &commit, nullptr);
     int i = 0;
     for (auto _ : state) {
         const int e = (i * 7919) % Staff, m = (i * 104729) % Months;
         ++i;
         const QByteArray code = emp(e).toUtf8(), date = monthEnd(m).toString(Qt::ISODate).toUtf8();
         int rows = 0;
+        if (oneRead) {
+            sqlite3_reset(begin);
+            sqlite3_step(begin);
+        }
         for (sqlite3_stmt* st : {find, count, sums, page}) {
             sqlite3_reset(st);
             sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_TRANSIENT);
@@ -127,12 +137,22 @@ void BM_RawSqlite(benchmark::State& state) {
                 }
             }
         }
+        if (oneRead) {
+            for (sqlite3_stmt* st : {find, count, sums, page}) sqlite3_reset(st);
+            sqlite3_reset(commit);
+            sqlite3_step(commit);
+        }
         if (rows != LinesPerSheet) state.SkipWithError("lines missing");
     }
-    for (sqlite3_stmt* st : {find, count, sums, page}) sqlite3_finalize(st);
+    for (sqlite3_stmt* st : {find, count, sums, page, begin, commit}) sqlite3_finalize(st);
     sqlite3_close(db);
 }
+
+void BM_RawSqlite(benchmark::State& state) { rawSqlite(state, false); }
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond);
+
+void BM_RawSqliteOneRead(benchmark::State& state) { rawSqlite(state, true); }
+BENCHMARK(BM_RawSqliteOneRead)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "platform/session.h"
 
+#include <optional>
+
 namespace qv {
 
 namespace {
@@ -181,19 +183,22 @@ ExpenseState authoriseExpenseSheet(Session& s, qint64 headerRecno, bool authoris
 
 // ---- showing a sheet -----------------------------------------------------------
 
-ExpenseState ExpenseSheet::show(const QString& emp, const QDate& period) {
+ExpenseState ExpenseSheet::show(const QString& emp, const QDate& period, const std::function<void()>& present) {
     employee_ = code(emp);
     period_ = period;
-    const HeaderLook found = lookUpHeader(s_.db(), employee_, period_);
+    Database& db = s_.db();
+    // the usual sheet, found with its lines, is read and shown in one snapshot
+    std::optional<ReadTransaction> snapshot(std::in_place, db);
+    const HeaderLook found = lookUpHeader(db, employee_, period_);
     header_ = found.recno;
     if (!header_) {
+        snapshot.reset();   // no snapshot is held while the question waits
         if (s_.AllowViewAll && employee_ != code(s_.main_user) &&
             s_.ui().messageBox(QStringLiteral("No Expense sheets exist for this person for the current month.\nCreate new?"),
                                Buttons::YesNo, Icon::Question, Button::Yes,
                                QStringLiteral("Harnwick Confirmation")) != Button::Yes) {
             state_ = ExpenseState::NoSheet;
-            showHeader();
-            recomputeTotals();
+            display(present);
             return state_;
         }
         // made here, or found when another session made it meanwhile
@@ -204,11 +209,18 @@ ExpenseState ExpenseSheet::show(const QString& emp, const QDate& period) {
         state_ = found.state;
     } else {
         ensureExpenseLine(s_, header_);
-        state_ = expenseState(s_.db(), header_);
+        state_ = expenseState(db, header_);
     }
-    showHeader();
-    recomputeTotals();
+    display(present);
     return state_;
+}
+
+void ExpenseSheet::display(const std::function<void()>& present) {
+    ReadTransaction snapshot(s_.db());
+    // totals first: their write to t_vals ends the snapshot, which the lines then share with the screen
+    recomputeTotals();
+    showHeader();
+    if (present) present();
 }
 
 ExpenseState ExpenseSheet::reread() {

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace qv {
 
 class Alias;
@@ -75,8 +77,10 @@ public:
 
     // new_view: finds the sheet, or makes it (the user's own silently, another's
     // after the question), gives an empty one its blank line, and recomputes the
-    // totals. A declined question leaves NoSheet.
-    ExpenseState show(const QString& emp, const QDate& period);
+    // totals. A declined question leaves NoSheet. present (the screen drawing the
+    // sheet) runs last, in the same read snapshot as the moved aliases, so the lines
+    // they read are the ones it shows.
+    ExpenseState show(const QString& emp, const QDate& period, const std::function<void()>& present = {});
     // Re-reads the state from the header (after Authorise or Re-open).
     ExpenseState reread();
     // Authorise on an open sheet, Re-open on an authorised one; nothing without one.
@@ -91,6 +95,7 @@ public:
     ExpenseTotals recomputeTotals();
 
 private:
+    void display(const std::function<void()>& present);
     void showHeader();
 
     Session& s_;

@@ -165,9 +165,10 @@ void frmExpenses::buildColumns() {
 }
 
 void frmExpenses::new_view() {
-    sheet_.show(CurrentEmployee, CurrentPeriod);
-    applyState();
-    refreshSheet();
+    sheet_.show(CurrentEmployee, CurrentPeriod, [this] {
+        applyState();
+        refreshSheet();
+    });
 }
 
 void frmExpenses::applyState() {

@@ -273,6 +273,39 @@ TEST_F(ExpenseScreen, EmptiedSheetGetsABlankLineAndANewSheetAfterAnAuthorisedOne
     EXPECT_EQ(cell(0, "colDept", Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 0));
 }
 
+TEST_F(ExpenseScreen, AnotherSessionsLinesReachTheShownSheet) {
+    addHeader("JB", Feb);
+    const qint64 taxi = addLine("JB", Feb, {{"exp_descr", "Taxi"}});
+    addLine("JB", Feb, {{"exp_descr", "Hotel"}});
+    open();
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(1, "colDescr").toString(), QStringLiteral("Hotel"));
+    EXPECT_EQ(form->grid()->gridModel().takePagesRead(), 0);   // the lines were read once, with the sheet
+    s->db().pollChanges();
+    Database other;
+    other.openProgram(folder.path());
+    other.attachData(folder.dataPath());
+    Alias lines(other, QStringLiteral("expn_sec"));
+    lines.append({{"emp_code", "JB"}, {"exp_medate", Feb}, {"exp_descr", "Parking"}});
+    lines.go(taxi);
+    lines.replace("exp_descr", QStringLiteral("Train"));
+
+    // the next poll shows them
+    ASSERT_TRUE(s->db().pollChanges());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(cell(0, "colDescr").toString(), QStringLiteral("Train"));
+    EXPECT_EQ(cell(2, "colDescr").toString(), QStringLiteral("Parking"));
+
+    // before any poll, showing the sheet again reads it as it now stands
+    lines.go(taxi);
+    lines.replace("exp_descr", QStringLiteral("Bus"));
+    typeAndLeave("txtMonthDate", QStringLiteral("31/01/2003"));
+    typeAndLeave("txtMonthDate", QStringLiteral("28/02/2003"));
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(cell(0, "colDescr").toString(), QStringLiteral("Bus"));
+}
+
 TEST_F(ExpenseScreen, ColumnsFollowTheSwitchesAndTheVocabulary) {
     const char* terms[] = {"Division", "Customer", "Job", "Task", "Stage", "Item"};
     for (int i = 0; i < 6; ++i)
