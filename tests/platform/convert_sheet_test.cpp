@@ -10,7 +10,13 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTimeZone>
+#include <cstring>
 #include <gtest/gtest.h>
+
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
 
 using namespace qv;
 using namespace qv::convert;
@@ -173,6 +179,166 @@ TEST(Sheets, ACellThatDoesNotFitNamesRowAndColumn) {
     }
 }
 
+namespace {
+
+// Workbooks as other programs write them, built record by record: BIFF8 (or BIFF5) globals,
+// one worksheet, in an OLE2 container.
+QByteArray u16(quint16 v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
+QByteArray u32(quint32 v) { return u16(quint16(v & 0xFFFF)) + u16(quint16(v >> 16)); }
+QByteArray f64(double x) {
+    QByteArray b(8, '\0');
+    std::memcpy(b.data(), &x, 8);
+    return b;
+}
+QByteArray rec(quint16 op, const QByteArray& data) { return u16(op) + u16(quint16(data.size())) + data; }
+// A BIFF8 string: 16-bit length, flags, 8-bit characters.
+QByteArray str8(const QByteArray& latin1) { return u16(quint16(latin1.size())) + '\0' + latin1; }
+QByteArray cell(quint16 row, quint16 col, quint16 xf) { return u16(row) + u16(col) + u16(xf); }
+QByteArray number(quint16 row, quint16 col, quint16 xf, double x) { return rec(0x0203, cell(row, col, xf) + f64(x)); }
+QByteArray labelSst(quint16 row, quint16 col, quint32 i) { return rec(0x00FD, cell(row, col, 0) + u32(i)); }
+QByteArray rk(quint32 v) { return u32(v); }
+QByteArray formula(quint16 row, quint16 col, const QByteArray& result) {
+    return rec(0x0006, cell(row, col, 0) + result + u16(0) + u32(0) + u16(0));
+}
+QByteArray special(char kind, char value) { return QByteArray(1, kind) + '\0' + value + QByteArray(3, '\0') + u16(0xFFFF); }
+
+struct Book {
+    quint16 version = 0x0600;
+    QByteArray globals;   // between BOF and BOUNDSHEET
+    QByteArray sheet;     // between the worksheet's BOF and EOF
+    qint64 sheetAt = -1;  // the BOUNDSHEET offset, when not the true one
+};
+
+QByteArray stream(const Book& b) {
+    const QByteArray bof = b.version == 0x0600 ? u16(0x0600) + u16(5) + u32(0) + u32(0) + u32(0) : u16(b.version) + u16(5) + u32(0);
+    QByteArray g = rec(0x0809, bof) + b.globals;
+    const qsizetype at = g.size() + 4;
+    g += rec(0x0085, u32(0) + u16(0) + (b.version == 0x0600 ? QByteArray("\x02\x00S1", 4) : QByteArray("\x02S1", 3)));
+    g += rec(0x000A, {});
+    g.replace(at, 4, u32(quint32(b.sheetAt >= 0 ? b.sheetAt : g.size())));
+    QByteArray sheetBof = bof;
+    sheetBof[2] = 0x10;
+    return g + rec(0x0809, sheetBof) + b.sheet + rec(0x000A, {});
+}
+
+QByteArray container(const QByteArray& data, const char* name) {
+    gsf_init();
+    GsfOutput* mem = gsf_output_memory_new();
+    GsfOutfile* ole = gsf_outfile_msole_new(mem);
+    GsfOutput* s = gsf_outfile_new_child(ole, name, FALSE);
+    gsf_output_write(s, gsize(data.size()), reinterpret_cast<const guint8*>(data.constData()));
+    gsf_output_close(s);
+    g_object_unref(s);
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+    QByteArray out(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem))), qsizetype(gsf_output_size(mem)));
+    g_object_unref(mem);
+    return out;
+}
+
+// Formats and cell styles: XF 1 the built-in date, 2 a date format of its own, 3 a number
+// format whose quoted text holds date letters, 4 the built-in date-time.
+QByteArray formats() {
+    QByteArray g = rec(0x0042, u16(0x04B0));
+    g += rec(0x041E, u16(164) + str8("dd/mm/yyyy"));
+    g += rec(0x041E, u16(165) + str8("0\" days\";[Red]-0\\d"));
+    for (quint16 f : {0, 14, 164, 165, 22}) g += rec(0x00E0, u16(0) + u16(f) + QByteArray(16, '\0'));
+    return g;
+}
+
+// Shared strings over a CONTINUE: the second string's characters run on into it, where a
+// flag byte turns them 16-bit; the third has rich-text runs, the fourth extended data.
+QByteArray sharedStrings(quint32 unique = 4) {
+    QByteArray first = u32(4) + u32(unique) + str8("Caf\xE9") + u16(10) + '\0' + "abcdefgh";
+    QByteArray more = QByteArray("\x01", 1) + QByteArray("\xE5\x65\x2C\x67", 4);   // 日本, UTF-16LE
+    more += u16(3) + '\x08' + u16(1) + "xyz" + u32(0);
+    more += u16(3) + '\x04' + u32(2) + "ext" + "zz";
+    return rec(0x00FC, first) + rec(0x003C, more);
+}
+
+QByteArray otherSheet() {
+    QByteArray s = rec(0x0200, u32(0) + u32(4) + u16(0) + u16(5) + u16(0));
+    s += labelSst(0, 0, 0) + labelSst(0, 1, 1) + rec(0x0204, cell(0, 2, 0) + str8("Zo\xEB")) + labelSst(0, 3, 2) + labelSst(0, 4, 3);
+    // 7, -1.25 (hundredths) and 2026-03-06 under the built-in date format, in one record
+    s += rec(0x00BD, u16(1) + u16(0) + u16(0) + rk(7u << 2 | 2) + u16(0) + rk(quint32(-125) << 2 | 3) + u16(1) + rk(46087u << 2 | 2) + u16(2));
+    s += number(1, 3, 3, 5) + number(1, 4, 4, 46087.4375);
+    s += formula(2, 0, f64(3)) + formula(2, 1, special(0, 0)) + rec(0x0207, str8("ab")) + formula(2, 2, special(1, 1)) +
+         formula(2, 3, special(2, 7)) + rec(0x0205, cell(2, 4, 0) + '\x07' + '\x01');
+    s += rec(0x0205, cell(3, 0, 0) + '\x01' + '\0') + rec(0x0201, cell(3, 1, 0)) + number(3, 2, 2, 61);
+    return s;
+}
+
+QList<FieldDef> texts(int n) {
+    QList<FieldDef> f;
+    for (int i = 0; i < n; ++i) f << FieldDef{QString("t%1").arg(i), 'C', 30, 0};
+    return f;
+}
+
+} // namespace
+
+TEST(Sheets, WorkbooksOfOtherWritersRead) {
+    test::TempFolder dir;
+    const QString p = dir.file("other.xls");
+    writeFile(p, container(stream({0x0600, formats() + sharedStrings(), otherSheet()}), "Workbook"));
+    auto row = [](std::initializer_list<const char*> cells) {
+        Row r;
+        for (const char* c : cells) r << QString::fromUtf8(c);
+        return r;
+    };
+    EXPECT_EQ(readAll(Format::Excel, p, texts(5)),
+              QList<Row>({row({"Café", "abcdefgh日本", "Zoë", "xyz", "ext"}), row({"7", "-1.25", "2026-03-06", "5", "2026-03-06 10:30:00"}),
+                          row({"3", "ab", "1", "", ""}), row({"1", "", "1900-03-01", "", ""})}));
+
+    // 1904 dates, into date, date-time and text fields, one before 1904 as LibreOffice writes
+    // it; the same records read as BIFF5
+    for (quint16 version : {quint16(0x0600), quint16(0x0500)}) {
+        SCOPED_TRACE(version);
+        QByteArray g = rec(0x0022, u16(1));
+        for (quint16 f : {0, 14, 22}) g += rec(0x00E0, u16(0) + u16(f) + QByteArray(version == 0x0600 ? 16 : 12, '\0'));
+        const QByteArray dims = version == 0x0600 ? rec(0x0200, u32(0) + u32(1) + u16(0) + u16(5) + u16(0))
+                                                  : rec(0x0200, u16(0) + u16(1) + u16(0) + u16(5) + u16(0));
+        const QByteArray s = dims + number(0, 0, 1, 44625) + number(0, 1, 2, 44625.4375) + number(0, 2, 1, 0) + number(0, 3, 1, 44625) +
+                               number(0, 4, 1, -1401);
+        writeFile(p, container(stream({version, g, s}), version == 0x0600 ? "Workbook" : "Book"));
+        const QList<FieldDef> f{{"d", 'D', 8, 0}, {"t", 'T', 19, 0}, {"z", 'D', 8, 0}, {"c", 'C', 10, 0}, {"e", 'D', 8, 0}};
+        EXPECT_EQ(readAll(Format::Excel, p, f),
+                  QList<Row>({{QDate(2026, 3, 6), QDateTime(QDate(2026, 3, 6), QTime(10, 30), QTimeZone::utc()), QDate(1904, 1, 1),
+                               QString("2026-03-06"), QDate(1900, 3, 1)}}));
+    }
+}
+
+TEST(Sheets, DamagedWorkbookRecordsAreRefused) {
+    test::TempFolder dir;
+    const QByteArray dims = rec(0x0200, u32(0) + u32(4) + u16(0) + u16(5) + u16(0));
+    struct Case {
+        const char* what;
+        Book book;
+        const char* says;
+    } cases[] = {
+        {"shared string index beyond the table", {0x0600, sharedStrings(), dims + labelSst(0, 0, 4)}, "shared string 4 is missing"},
+        {"fewer shared strings than counted", {0x0600, sharedStrings(5), dims}, "shared string 4 is damaged"},
+        {"a string's characters beyond its record", {0x0600, {}, dims + rec(0x0204, cell(0, 0, 0) + u16(40) + '\0' + "short")},
+         "text runs past its record"},
+        {"MULRK's last column not its count", {0x0600, {}, dims + rec(0x00BD, u16(0) + u16(0) + u16(0) + rk(2) + u16(3))},
+         "several numbers"},
+        {"a cell beyond 256 columns", {0x0600, {}, number(0, 300, 0, 1)}, "column 301 lies beyond a worksheet"},
+        {"a cell outside the dimensions", {0x0600, {}, dims + number(4, 0, 0, 1)}, "outside the worksheet's dimensions"},
+        {"dimensions beyond a worksheet", {0x0600, {}, rec(0x0200, u32(0) + u32(70000) + u16(0) + u16(5) + u16(0))},
+         "dimensions are not valid"},
+        {"the worksheet past the stream", {0x0600, {}, dims, 100000}, "not where the workbook says"},
+        {"an encrypted workbook", {0x0600, rec(0x002F, u16(0)), dims}, "encrypted"},
+        {"a record longer than the stream", {0x0600, {}, dims + u16(0x0203) + u16(500)}, "runs past the end"},
+        {"a BIFF4 stream", {0x0400, {}, dims}, "version 0x0400"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.file("bad.xls"), container(stream(c.book), "Workbook"));
+        QString text;
+        EXPECT_EQ(errorOf([&] { readAll(Format::Excel, dir.file("bad.xls"), texts(5)); }, &text), 15);
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+    }
+}
+
 TEST(Sheets, DamagedFilesGiveRowsOrAnError) {
     test::TempFolder dir;
     QList<Row> rows = sheetRows(20);
@@ -196,6 +362,24 @@ TEST(Sheets, DamagedFilesGiveRowsOrAnError) {
             QByteArray b = whole;
             for (int k = 0, n = 1 + int(g.bounded(3)); k < n; ++k) b[int(g.bounded(b.size()))] = char(g.bounded(256));
             attempt(b);
+        }
+    }
+    // A BIFF8 workbook: flips aimed at its shared strings over CONTINUE and at its MULRK record.
+    const QByteArray book = stream({0x0600, formats() + sharedStrings(), otherSheet()});
+    const QByteArray whole = container(book, "Workbook");
+    const QString p = dir.file("fuzz8.xls");
+    for (const QByteArray& part : {sharedStrings(), otherSheet().mid(otherSheet().indexOf(u16(0x00BD)), 40)}) {
+        const qsizetype at = whole.indexOf(part);
+        ASSERT_GE(at, 0);
+        for (int i = 0; i < 1500; ++i) {
+            QByteArray b = whole;
+            for (int k = 0, n = 1 + int(g.bounded(2)); k < n; ++k) b[at + qsizetype(g.bounded(int(part.size())))] = char(g.bounded(256));
+            writeFile(p, b);
+            try {
+                readAll(Format::Excel, p, texts(5));
+            } catch (const StoreError& e) {
+                EXPECT_EQ(e.number(), 15) << e.text().toStdString();
+            }
         }
     }
 }
