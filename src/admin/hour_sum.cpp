@@ -1,12 +1,16 @@
 #include "admin/hour_sum.h"
 
 #include "platform/session.h"
+#include "platform/store/memorytable.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
 #include <sqlite3.h>
 
 namespace qv {
@@ -55,8 +59,19 @@ QStringList projectColumns(const QStringList& codes) {
     return out;
 }
 
-WeekSpread spreadAllocations(const PlanningCalendar& cal, const QList<PlannedAllocation>& allocations) {
-    WeekSpread w;
+namespace {
+
+// The spread as one block of cells, row by row: row r is the period first + 7r.
+struct SpreadCells {
+    QStringList codes;   // in code order
+    QDate first;
+    qsizetype rows = 0;
+    std::vector<qint64> cells, totals;
+    qint64 at(qsizetype row, qsizetype column) const { return cells[std::size_t(row * codes.size() + column)]; }
+};
+
+SpreadCells spreadCells(const PlanningCalendar& cal, const QList<PlannedAllocation>& allocations) {
+    SpreadCells w;
     QSet<QString> codes;
     QDate firstDate, lastDate;
     for (const PlannedAllocation& a : allocations) {
@@ -67,20 +82,21 @@ WeekSpread spreadAllocations(const PlanningCalendar& cal, const QList<PlannedAll
     }
     w.codes = QStringList(codes.begin(), codes.end());
     w.codes.sort();
-    w.columns = projectColumns(w.codes);
     if (!firstDate.isValid() || !cal.first.isValid()) return w;
 
     // from the period before the one the earliest allocation starts in, to the last
     // period date within a week after the latest end
     QDate p = cal.first;
     if (p < firstDate) p = p.addDays((p.daysTo(firstDate) + 6) / 7 * 7);
-    for (p = p.addDays(-7); p <= lastDate.addDays(7); p = p.addDays(7))
-        w.rows.append({p, QList<qint64>(w.codes.size(), 0), 0});
+    w.first = p.addDays(-7);
+    w.rows = w.first.daysTo(lastDate.addDays(7)) / 7 + 1;
+    const qsizetype width = w.codes.size();
+    w.cells.assign(std::size_t(w.rows * width), 0);
 
     const int nWorking = cal.workingDays();
     QHash<QString, int> columnOf;
-    for (int c = 0; c < w.codes.size(); ++c) columnOf.insert(w.codes.at(c), c);
-    const QDate firstWeek = cal.weekEnding ? w.rows.first().period.addDays(-6) : w.rows.first().period;
+    for (int c = 0; c < width; ++c) columnOf.insert(w.codes.at(c), c);
+    const QDate firstWeek = cal.weekEnding ? w.first.addDays(-6) : w.first;
     // Each column sums its own allocations in their order, so one pass over the
     // allocations in order gives every column's running sum; an allocation touches
     // only the weeks from the one holding its first day to the one holding its last.
@@ -90,10 +106,9 @@ WeekSpread spreadAllocations(const PlanningCalendar& cal, const QList<PlannedAll
         const int workdays = cal.workingDaysIn(a.from, a.to);
         const double avg = workdays == 0 ? 0 : a.hours / workdays;
         const qint64 lo = std::max<qint64>(0, firstWeek.daysTo(std::min(a.from, a.to)) / 7);
-        const qint64 hi = std::min<qint64>(w.rows.size() - 1, firstWeek.daysTo(std::max(a.from, a.to)) / 7);
+        const qint64 hi = std::min<qint64>(w.rows - 1, firstWeek.daysTo(std::max(a.from, a.to)) / 7);
         for (qint64 i = lo; i <= hi; ++i) {
-            WeekRow& r = w.rows[i];
-            const QDate wc = cal.weekEnding ? r.period.addDays(-6) : r.period;
+            const QDate wc = firstWeek.addDays(7 * i);
             const QDate we = wc.addDays(6);
             const bool fIn = a.from >= wc && a.from <= we, tIn = a.to >= wc && a.to <= we;
             double add = 0;
@@ -103,12 +118,28 @@ WeekSpread spreadAllocations(const PlanningCalendar& cal, const QList<PlannedAll
             else if (tIn) add = avg * cal.workingDaysIn(wc, a.to);
             else continue;
             // stored into a whole-hour column at once: halves away from zero
-            r.hours[c] = qint64(std::llround(double(r.hours[c]) + add));
+            qint64& cell = w.cells[std::size_t(i * width + c)];
+            cell = qint64(std::llround(double(cell) + add));
         }
     }
-    for (WeekRow& r : w.rows) {
-        r.total = 0;
-        for (qint64 h : r.hours) r.total += h;
+    w.totals.assign(std::size_t(w.rows), 0);
+    for (qsizetype r = 0; r < w.rows; ++r)
+        for (qsizetype c = 0; c < width; ++c) w.totals[std::size_t(r)] += w.at(r, c);
+    return w;
+}
+
+} // namespace
+
+WeekSpread spreadAllocations(const PlanningCalendar& cal, const QList<PlannedAllocation>& allocations) {
+    const SpreadCells cells = spreadCells(cal, allocations);
+    WeekSpread w;
+    w.codes = cells.codes;
+    w.columns = projectColumns(w.codes);
+    w.rows.reserve(cells.rows);
+    for (qsizetype r = 0; r < cells.rows; ++r) {
+        WeekRow row{cells.first.addDays(7 * r), QList<qint64>(w.codes.size(), 0), cells.totals[std::size_t(r)]};
+        for (qsizetype c = 0; c < w.codes.size(); ++c) row.hours[c] = cells.at(r, c);
+        w.rows.append(std::move(row));
     }
     return w;
 }
@@ -139,8 +170,7 @@ TableDef spreadDef(const QString& name, const QStringList& columns) {
     return def;
 }
 
-void writeRows(Database& db, const QString& table, const QString& emp, const PlanningCalendar& cal,
-               const WeekSpread& w, const QStringList& targetColumns, bool available) {
+void writeRows(Database& db, const QString& table, const WeekSpread& w, const QStringList& targetColumns) {
     // each spread column goes to the target column of the same code; others are dropped
     QList<int> at;
     for (const QString& code : w.codes) at << targetColumns.indexOf(code);
@@ -163,13 +193,12 @@ void writeRows(Database& db, const QString& table, const QString& emp, const Pla
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK)
         throw StoreError(err::SqlError, QString::fromUtf8(sqlite3_errmsg(h)));
-    const QByteArray empCode = emp.toUtf8();
     for (const WeekRow& r : w.rows) {
         const QByteArray period = r.period.toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_text(st, 1, empCode.constData(), int(empCode.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 1, "", 0, SQLITE_STATIC);
         sqlite3_bind_text(st, 2, period.constData(), int(period.size()), SQLITE_STATIC);
         sqlite3_bind_int64(st, 3, r.total);
-        sqlite3_bind_int64(st, 4, available ? std::max<qint64>(0, std::llround(cal.normal - double(r.total))) : 0);
+        sqlite3_bind_int64(st, 4, 0);
         for (int i = 0; i < own.size(); ++i) sqlite3_bind_int64(st, 5 + i, r.hours.at(own.at(i)));
         if (sqlite3_step(st) != SQLITE_DONE) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(h));
@@ -196,51 +225,161 @@ WeekSpread hour_sum(Session& s, const QString& emp) {
     for (int i = 0; i < w.codes.size(); ++i)
         db.exec(QStringLiteral("INSERT INTO %1 (prj_code, col_name) VALUES (?, ?)").arg(db.qualified(QStringLiteral("prj_head"))),
                 {w.codes.at(i), w.columns.at(i).toLower()});
-    writeRows(db, QStringLiteral("wk_dets"), QString(QLatin1String("")), cal, w, w.codes, false);
+    writeRows(db, QStringLiteral("wk_dets"), w, w.codes);
     tx.commit();
     return w;
 }
+
+namespace {
+
+// A stored date: ISO text read without the general parser.
+QDate isoDate(QByteArrayView t) {
+    const auto digits = [&t](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i) {
+            if (t[i] < '0' || t[i] > '9') return -1;
+            v = v * 10 + (t[i] - '0');
+        }
+        return v;
+    };
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return QDate::fromString(QString::fromUtf8(t), Qt::ISODate);
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+}
+
+// stafflst served from the spread itself: each employee's weeks as computed, the rows
+// in the order asked for, no row copied.
+class StaffList final : public MemoryTable {
+public:
+    struct Block {
+        QByteArray emp;
+        SpreadCells spread;
+        std::vector<int> local;   // each project column's column in the spread, -1 when not the employee's
+    };
+    StaffList(std::vector<Block> blocks, double normal, bool byEmployee) : blocks_(std::move(blocks)), normal_(normal) {
+        std::size_t n = 0;
+        for (const Block& b : blocks_) n += std::size_t(b.spread.rows);
+        rows_.reserve(n);
+        for (quint32 b = 0; b < blocks_.size(); ++b)
+            for (qsizetype r = 0; r < blocks_[b].spread.rows; ++r) rows_.push_back({b, quint32(r)});
+        if (!byEmployee && !rows_.empty()) {
+            // periods lie a whole number of weeks apart: placed by week, employees in order
+            qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
+            for (const Ref& r : rows_) {
+                const qint64 j = period(r).toJulianDay();
+                first = std::min(first, j);
+                last = std::max(last, j);
+            }
+            std::vector<std::size_t> start(std::size_t((last - first) / 7 + 2), 0);
+            for (const Ref& r : rows_) ++start[std::size_t((period(r).toJulianDay() - first) / 7) + 1];
+            for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+            std::vector<Ref> sorted(rows_.size());
+            for (const Ref& r : rows_) sorted[start[std::size_t((period(r).toJulianDay() - first) / 7)]++] = r;
+            rows_ = std::move(sorted);
+        }
+    }
+    qint64 rowCount() const override { return qint64(rows_.size()); }
+    void cell(qint64 row, int field, CellSink& out) const override {
+        const Ref& ref = rows_[std::size_t(row)];
+        const Block& b = blocks_[ref.block];
+        const qint64 total = b.spread.totals[ref.row];
+        switch (field) {
+        case 0: out.text(b.emp); return;
+        case 1: {
+            int y, m, d;
+            b.spread.first.addDays(7 * qint64(ref.row)).getDate(&y, &m, &d);
+            char iso[11];
+            std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", y, m, d);
+            out.text(QByteArrayView(iso, 10));
+            return;
+        }
+        case 2: out.integer(total); return;
+        case 3: out.integer(std::max<qint64>(0, std::llround(normal_ - double(total)))); return;
+        default: {
+            const int c = b.local[std::size_t(field - 4)];
+            out.integer(c < 0 ? 0 : b.spread.at(ref.row, c));
+        }
+        }
+    }
+
+private:
+    struct Ref {
+        quint32 block, row;
+    };
+    QDate period(const Ref& r) const { return blocks_[r.block].spread.first.addDays(7 * qint64(r.row)); }
+    std::vector<Block> blocks_;
+    std::vector<Ref> rows_;
+    double normal_;
+};
+
+} // namespace
 
 bool res_sum(Session& s, const QString& order1) {
     Database& db = s.db();
     const QString alloc = db.qualified(QStringLiteral("actstaff"));
     const PlanningCalendar cal = PlanningCalendar::of(s);
-    // every allocation in one query, grouped by employee in code order
-    QSqlQuery q = db.exec(QStringLiteral("SELECT emp_code, COALESCE(prj_code, ''), COALESCE(emp_hours, 0), emp_from, emp_to "
-                                         "FROM %1 WHERE COALESCE(emp_code, '') <> '' ORDER BY emp_code, _recno").arg(alloc));
-    QStringList staff;
-    QHash<QString, QList<PlannedAllocation>> byEmp;
+    // every allocation in one query, grouped by employee in code order, read straight
+    // off the engine: the rows are many and each value is used once
+    QList<QPair<QByteArray, QList<PlannedAllocation>>> staff;
     QSet<QString> codes;
-    while (q.next()) {
-        const QString emp = q.value(0).toString();
-        if (!byEmp.contains(emp)) staff << emp;
-        const QString prj = q.value(1).toString();
-        if (!prj.isEmpty()) codes.insert(prj);
-        byEmp[emp].append({prj, q.value(2).toDouble(), QDate::fromString(q.value(3).toString(), Qt::ISODate),
-                           QDate::fromString(q.value(4).toString(), Qt::ISODate)});
+    {
+        const QByteArray sql = QStringLiteral("SELECT emp_code, COALESCE(prj_code, ''), COALESCE(emp_hours, 0), emp_from, emp_to "
+                                              "FROM %1 WHERE COALESCE(emp_code, '') <> '' ORDER BY emp_code, _recno")
+                                   .arg(alloc)
+                                   .toUtf8();
+        sqlite3* h = db.handle();
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &q, nullptr) != SQLITE_OK)
+            throw StoreError(err::SqlError, QString::fromUtf8(sqlite3_errmsg(h)));
+        const auto text = [q](int i) {
+            return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(q, i)), sqlite3_column_bytes(q, i));
+        };
+        int rc;
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+            const QByteArrayView emp = text(0);
+            if (staff.isEmpty() || staff.constLast().first != emp) staff.append({emp.toByteArray(), {}});
+            const QString prj = QString::fromUtf8(text(1));
+            if (!prj.isEmpty()) codes.insert(prj);
+            staff.last().second.append({prj, sqlite3_column_double(q, 2), isoDate(text(3)), isoDate(text(4))});
+        }
+        sqlite3_finalize(q);
+        if (rc != SQLITE_DONE) throw StoreError(err::SqlError, QString::fromUtf8(sqlite3_errmsg(h)));
     }
     if (staff.isEmpty()) return false;
+    // the rows of the last run go first: they are replaced
+    db.dropTable(Role::Temp, QStringLiteral("stafflst"));
     QStringList cols(codes.begin(), codes.end());
     cols.sort();
     const QStringList names = projectColumns(cols);
-    WriteTransaction tx(db);
-    db.createTable(Role::Temp, spreadDef(QStringLiteral("stafflst"), names), true);
-    db.createTable(Role::Temp,
-                   TableDef{QStringLiteral("prj_head"),
-                            {{QStringLiteral("prj_code"), 'C', 6, 0}, {QStringLiteral("col_name"), 'C', 12, 0}}},
-                   true);
-    for (int i = 0; i < cols.size(); ++i)
-        db.exec(QStringLiteral("INSERT INTO %1 (prj_code, col_name) VALUES (?, ?)").arg(db.qualified(QStringLiteral("prj_head"))),
-                {cols.at(i), names.at(i).toLower()});
-    for (const QString& emp : staff)
-        writeRows(db, QStringLiteral("stafflst"), emp, cal, spreadAllocations(cal, byEmp.value(emp)), cols, true);
+    QHash<QString, int> columnOf;
+    for (int i = 0; i < cols.size(); ++i) columnOf.insert(cols.at(i), i);
+    std::vector<StaffList::Block> blocks;
+    blocks.reserve(std::size_t(staff.size()));
+    for (const auto& [emp, allocations] : std::as_const(staff)) {
+        StaffList::Block b{emp, spreadCells(cal, allocations), std::vector<int>(std::size_t(cols.size()), -1)};
+        // the allocations without a project have no column: Total keeps their hours
+        for (int i = 0; i < b.spread.codes.size(); ++i)
+            if (const auto at = columnOf.constFind(b.spread.codes.at(i)); at != columnOf.constEnd()) b.local[std::size_t(*at)] = i;
+        blocks.push_back(std::move(b));
+    }
     const bool byEmployee = order1.trimmed().compare(QLatin1String("emp_code"), Qt::CaseInsensitive) == 0;
-    db.exec(QStringLiteral("CREATE INDEX temp.stafflst_order ON stafflst (%1)")
-                .arg(byEmployee ? QStringLiteral("emp_code, period") : QStringLiteral("period, emp_code")));
-    tx.commit();
+    const QStringList order = byEmployee ? QStringList{QStringLiteral("emp_code"), QStringLiteral("period")}
+                                         : QStringList{QStringLiteral("period"), QStringLiteral("emp_code")};
+    {
+        WriteTransaction tx(db, Role::Temp);
+        db.createTable(Role::Temp,
+                       TableDef{QStringLiteral("prj_head"),
+                                {{QStringLiteral("prj_code"), 'C', 6, 0}, {QStringLiteral("col_name"), 'C', 12, 0}}},
+                       true);
+        for (int i = 0; i < cols.size(); ++i)
+            db.exec(QStringLiteral("INSERT INTO %1 (prj_code, col_name) VALUES (?, ?)").arg(db.qualified(QStringLiteral("prj_head"))),
+                    {cols.at(i), names.at(i).toLower()});
+        tx.commit();
+    }
+    createMemoryTable(db, spreadDef(QStringLiteral("stafflst"), names), order,
+                      std::make_shared<StaffList>(std::move(blocks), cal.normal, byEmployee));
     Alias& a = s.openAlias(QStringLiteral("stafflst"));
-    a.setOrderFields(byEmployee ? QStringList{QStringLiteral("emp_code"), QStringLiteral("period")}
-                                : QStringList{QStringLiteral("period"), QStringLiteral("emp_code")});
+    a.setOrderFields(order);
     a.goTop();
     return true;
 }

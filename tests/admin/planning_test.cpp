@@ -7,6 +7,8 @@
 #include <QSqlRecord>
 #include <QColor>
 
+#include <algorithm>
+
 using namespace qv;
 
 namespace {
@@ -183,6 +185,152 @@ TEST_F(Planning, SummaryShowsOverAllocatedWeeksInRed) {
     s->alias("config").replace("cfg_style", QStringLiteral("Week Commencing"));
     HourSumForm wc(*s, w, "BB", "Brown");
     EXPECT_EQ(wc.grid()->model()->headerData(0, Qt::Horizontal).toString(), "W/C");
+}
+
+} // namespace
+
+namespace {
+
+// stafflst is served from memory: it must answer every query the store and the
+// reports make exactly as a stored copy of the same rows does, refuse writes, and
+// belong to one session and one run.
+QStringList rows(Session& s, const QString& sql) {
+    QStringList out;
+    QSqlQuery q = s.db().exec(sql);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i) cells << q.value(i).toString();
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// Every employee's code and period as the alias walks the table.
+QStringList walk(Alias& a, bool forward) {
+    QStringList out;
+    if (forward) {
+        for (a.goTop(); !a.eof(); a.skip()) out << a.text("emp_code") + ' ' + a.text("period");
+    } else {
+        for (a.goBottom(); !a.bof(); a.skip(-1)) out << a.text("emp_code") + ' ' + a.text("period");
+    }
+    return out;
+}
+
+TEST_F(Planning, StaffListAnswersQueriesAsAStoredCopyWould) {
+    // more rows than the store reads ahead at once (about 840)
+    for (int e = 0; e < 30; ++e) {
+        const QByteArray emp = QStringLiteral("E%1").arg(e, 2, 10, QLatin1Char('0')).toUtf8();
+        sql("INSERT INTO data.actstaff (clt_code, prj_code, emp_code, emp_hours, emp_from, emp_to) VALUES "
+            "('ACME', ?, ?, ?, ?, '2026-06-30')",
+            {e % 2 ? "P1" : "P2", emp.constData(), 100 + e, d(1 + e % 7).toString(Qt::ISODate)});
+    }
+    for (const char* order : {"emp_code", "period"}) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(res_sum(*s, order));
+        sql("DROP TABLE IF EXISTS temp.copy");
+        sql("CREATE TEMP TABLE copy AS SELECT * FROM temp.stafflst");
+        const QString key = QLatin1String(order) == QLatin1String("emp_code") ? "emp_code, period" : "period, emp_code";
+        const QString keyDesc = QLatin1String(order) == QLatin1String("emp_code") ? "emp_code DESC, period DESC"
+                                                                                  : "period DESC, emp_code DESC";
+        const QString mid = QLatin1String(order) == QLatin1String("emp_code") ? "'E15', '2026-03-06'" : "'2026-03-06', 'E15'";
+        const QStringList queries{
+            "SELECT * FROM %1 ORDER BY " + key + ", _recno LIMIT 5 OFFSET 600",
+            "SELECT * FROM %1 ORDER BY " + keyDesc + ", _recno DESC LIMIT 5",
+            "SELECT * FROM %1 ORDER BY _recno LIMIT 3 OFFSET 100",
+            "SELECT * FROM %1 WHERE (" + key + ", _recno) > (" + mid + ", 0) ORDER BY " + key + ", _recno LIMIT 3",
+            "SELECT * FROM %1 WHERE (" + key + ", _recno) >= (" + mid + ", 0) ORDER BY " + key + ", _recno LIMIT 3",
+            "SELECT * FROM %1 WHERE (" + key + ", _recno) < (" + mid + ", 999999) ORDER BY " + keyDesc + ", _recno DESC LIMIT 3",
+            "SELECT * FROM %1 WHERE (" + key + ", _recno) <= (" + mid + ", 0) ORDER BY " + keyDesc + ", _recno DESC LIMIT 3",
+            "SELECT COUNT(*), SUM(total), SUM(available), SUM(_p1) FROM %1 WHERE emp_code = 'E07' AND period BETWEEN "
+            "'2026-02-01' AND '2026-03-31'",
+            "SELECT COUNT(*) FROM %1 WHERE emp_code >= 'E2'", "SELECT COUNT(*) FROM %1 WHERE emp_code > 'E2'",
+            "SELECT COUNT(*) FROM %1 WHERE emp_code < 'E10'", "SELECT COUNT(*) FROM %1 WHERE emp_code <= 'E10'",
+            "SELECT COUNT(*) FROM %1 WHERE period > '2026-06-01'", "SELECT COUNT(*) FROM %1 WHERE period <= '2026-01-09'",
+            "SELECT COUNT(*) FROM %1 WHERE emp_code = 'e07'", "SELECT COUNT(*) FROM %1 WHERE emp_code = 7",
+            "SELECT COUNT(*) FROM %1 WHERE emp_code = 'e07' COLLATE NOCASE",
+            "SELECT * FROM %1 WHERE _recno = 700", "SELECT _recno FROM %1 WHERE _recno > 800",
+            "SELECT _recno FROM %1 WHERE _recno BETWEEN 10 AND 12", "SELECT _recno FROM %1 WHERE _recno < 3",
+            "SELECT _recno FROM %1 WHERE _recno = 2.0", "SELECT COUNT(*) FROM %1 WHERE _recno = 2.5",
+            "SELECT COUNT(*) FROM %1 WHERE _recno = 0",
+            "SELECT emp_code, period FROM %1 ORDER BY total DESC, _recno LIMIT 3",
+            "SELECT emp_code, MAX(total) FROM %1 GROUP BY emp_code HAVING COUNT(*) > 27 ORDER BY emp_code"};
+        for (const QString& q : queries) {
+            SCOPED_TRACE(q.toStdString());
+            const QStringList stored = rows(*s, q.arg("temp.copy"));
+            EXPECT_FALSE(stored.isEmpty());
+            EXPECT_EQ(rows(*s, q.arg("temp.stafflst")), stored);
+        }
+
+        // the alias pages through it in both directions, finds keys and record numbers
+        Alias& list = s->alias("stafflst");
+        QStringList expected;
+        for (const QString& r : rows(*s, "SELECT emp_code, period FROM temp.copy ORDER BY " + key + ", _recno"))
+            expected << QString(r).replace('|', ' ');
+        ASSERT_GT(expected.size(), 800);
+        EXPECT_EQ(walk(list, true), expected);
+        QStringList backward = walk(list, false);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, expected);
+        list.setFilter(Predicate{"\"period\" >= ? AND \"period\" <= ?", {"2026-03-01", "2026-03-31"}});
+        EXPECT_EQ(list.count(), s->db().scalar("SELECT COUNT(*) FROM temp.copy WHERE period BETWEEN '2026-03-01' AND "
+                                               "'2026-03-31'").toLongLong());
+        list.clearFilter();
+        ASSERT_TRUE(list.seek({QLatin1String(order) == QLatin1String("emp_code") ? QVariant("E20") : QVariant(d(30))}));
+        ASSERT_TRUE(list.go(700));
+        EXPECT_EQ(list.recno(), 700);
+        EXPECT_EQ(list.text("emp_code"), s->db().scalar("SELECT emp_code FROM temp.copy WHERE _recno = 700").toString());
+
+        // every write is refused and changes nothing
+        const QString before = rows(*s, "SELECT SUM(total), COUNT(*) FROM temp.stafflst").join(',');
+        EXPECT_THROW(list.replace("total", 5), StoreError);
+        EXPECT_THROW(list.append({{"emp_code", "ZZ"}}), StoreError);
+        EXPECT_THROW(list.remove(), StoreError);
+        for (const char* write : {"UPDATE temp.stafflst SET total = 0", "DELETE FROM temp.stafflst",
+                                  "INSERT INTO temp.stafflst (emp_code) VALUES ('ZZ')"})
+            EXPECT_THROW(sql(write), StoreError) << write;
+        EXPECT_EQ(rows(*s, "SELECT SUM(total), COUNT(*) FROM temp.stafflst").join(','), before);
+    }
+}
+
+TEST_F(Planning, EachRunReplacesTheStaffListAndEachSessionHasItsOwn) {
+    allocate("AA", "ACME", "P1", 40, 5, 9);
+    ASSERT_TRUE(res_sum(*s, "emp_code"));
+    const QStringList first = rows(*s, "SELECT * FROM temp.stafflst ORDER BY _recno");
+
+    // a second user on the folder builds from the allocations as they are then
+    test::ScriptedUi otherUi;
+    std::unique_ptr<Session> other = folder.session(otherUi);
+    opendata(*other);
+    EXPECT_FALSE(other->db().tableExists(Role::Temp, "stafflst"));
+    allocate("BB", "ACME", "P2", 10, 12, 13);
+    ASSERT_TRUE(res_sum(*other, "emp_code"));
+    EXPECT_EQ(rows(*other, "SELECT DISTINCT emp_code FROM temp.stafflst ORDER BY 1"), (QStringList{"AA", "BB"}));
+    EXPECT_EQ(rows(*s, "SELECT * FROM temp.stafflst ORDER BY _recno"), first);
+
+    // the second run of a session replaces its first: rows, columns and headings
+    Alias& list = s->alias("stafflst");
+    sql("DELETE FROM data.actstaff WHERE emp_code = 'AA'");
+    allocate("CC", "ACME", "P9", 5, 14, 14);
+    ASSERT_TRUE(res_sum(*s, "period"));
+    EXPECT_EQ(rows(*s, "SELECT DISTINCT emp_code FROM temp.stafflst ORDER BY 1"), (QStringList{"BB", "CC"}));
+    EXPECT_EQ(rows(*s, "SELECT col_name FROM temp.prj_head ORDER BY 1"), (QStringList{"_p2", "_p9"}));
+    EXPECT_FALSE(s->db().tableDef("stafflst").field("_p1"));
+    EXPECT_EQ(list.value("period").toDate(), d(9));
+    EXPECT_EQ(list.text("emp_code"), "BB");
+    list.skip(2);
+    EXPECT_EQ(list.value("period").toDate(), d(16));
+    EXPECT_EQ(list.text("emp_code"), "BB");
+    EXPECT_EQ(list.value("_p2").toInt(), 10);
+
+    // nobody allocated: the last run's rows stay
+    sql("DELETE FROM data.actstaff");
+    EXPECT_FALSE(res_sum(*s, "emp_code"));
+    EXPECT_EQ(s->db().scalar("SELECT COUNT(*) FROM temp.stafflst WHERE emp_code = 'CC'").toInt(), 2);
+
+    // the other session's table outlives nothing of ours, and ours survives its end
+    EXPECT_EQ(rows(*other, "SELECT DISTINCT emp_code FROM temp.stafflst ORDER BY 1"), (QStringList{"AA", "BB"}));
+    other.reset();
+    EXPECT_EQ(s->db().scalar("SELECT SUM(_p9) FROM temp.stafflst").toInt(), 5);
 }
 
 } // namespace
