@@ -9,6 +9,7 @@
 #include "reports/stdlayouts.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 
 using namespace qv;
@@ -280,6 +281,29 @@ TEST_F(Engine, ResourceDetailPrintsEveryAllocatedEmployeeHeadedByTheCodes) {
     EXPECT_FALSE(text().contains("E1"));
     EXPECT_TRUE(text().contains("16/01/2026")) << text().toStdString();
     EXPECT_FALSE(text().contains("09/01/2026"));
+}
+
+TEST_F(Engine, ResourceDetailPrintsEveryRowOfALongListAndTheSecondRunReplacesTheFirst) {
+    config("cfg_normal = 20, cfg_style = 'Week Ending'");
+    // more weeks than the store reads ahead at once
+    for (int e = 0; e < 25; ++e)
+        sql("INSERT INTO data.actstaff (clt_code, prj_code, emp_code, emp_hours, emp_from, emp_to) VALUES "
+            "('ACME', 'P1', ?, 130, '2026-01-05', '2026-06-30')",
+            {QStringLiteral("W%1").arg(e, 2, 10, QLatin1Char('0'))});
+    const QRegularExpression code(QStringLiteral("\\bW\\d\\d\\b"));
+    choose("Resource Detail");
+    run();
+    const qint64 rows = scalar("SELECT COUNT(*) FROM temp.stafflst").toLongLong();
+    ASSERT_GT(rows, 600);
+    EXPECT_EQ(text().count(code), rows);
+    EXPECT_TRUE(text().contains("W24"));
+
+    sql("DELETE FROM data.actstaff WHERE emp_code < 'W20'");
+    choose("Resource Detail");
+    run();
+    EXPECT_EQ(text().count(code), rows / 5);
+    EXPECT_FALSE(text().contains("W00"));
+    EXPECT_TRUE(text().contains("W20"));
 }
 
 TEST_F(Engine, ADamagedCatalogueIsRepairedFromItsBackupAndTheRunGivenUp) {
