@@ -307,6 +307,23 @@ TEST(Sheets, WorkbooksOfOtherWritersRead) {
     }
 }
 
+// Other writers' worksheet layouts: no DIMENSIONS (the cells say how far the sheet goes), a
+// chart's substream inside the worksheet, a BIFF8 row beyond BIFF5's 16,384.
+TEST(Sheets, WorksheetLayoutsOfOtherWriters) {
+    test::TempFolder dir;
+    const QString p = dir.file("layout.xls");
+    const QByteArray chartBof = rec(0x0809, u16(0x0600) + u16(0x0020) + u32(0) + u32(0) + u32(0));
+    writeFile(p, container(stream({0x0600, {}, number(0, 1, 0, 2) + chartBof + number(0, 0, 0, 9) + rec(0x000A, {}) + number(1, 0, 0, 3)}),
+                           "Workbook"));
+    EXPECT_EQ(readAll(Format::Excel, p, texts(2)), QList<Row>({{QString(), QString("2")}, {QString("3"), QString()}}));
+
+    writeFile(p, container(stream({0x0600, {}, rec(0x0200, u32(0) + u32(20001) + u16(0) + u16(1) + u16(0)) + number(20000, 0, 0, 4)}),
+                           "Workbook"));
+    const QList<Row> rows = readAll(Format::Excel, p, texts(1));
+    ASSERT_EQ(rows.size(), 20001);
+    EXPECT_EQ(rows.last(), Row({QString("4")}));
+}
+
 TEST(Sheets, DamagedWorkbookRecordsAreRefused) {
     test::TempFolder dir;
     const QByteArray dims = rec(0x0200, u32(0) + u32(4) + u16(0) + u16(5) + u16(0));
@@ -329,6 +346,8 @@ TEST(Sheets, DamagedWorkbookRecordsAreRefused) {
         {"an encrypted workbook", {0x0600, rec(0x002F, u16(0)), dims}, "encrypted"},
         {"a record longer than the stream", {0x0600, {}, dims + u16(0x0203) + u16(500)}, "runs past the end"},
         {"a BIFF4 stream", {0x0400, {}, dims}, "version 0x0400"},
+        {"a code page not read", {0x0500, rec(0x0042, u16(1250)), rec(0x0200, u16(0) + u16(1) + u16(0) + u16(1) + u16(0))},
+         "code page 1250 is not read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
