@@ -48,6 +48,8 @@ public:
     QString name() const { return name_; }
     QString table() const { return table_; }
     const TableDef& def() const { return def_; }
+    // The field's place in def() (remembered per name), -1 when it has none.
+    int fieldIndex(const QString& field) const;
     Database& database() { return db_; }
 
     // ---- order ---------------------------------------------------------------
@@ -149,7 +151,6 @@ private:
     void setEof(bool atEnd);
     void moved();
     Row readRow(Statement& q) const;
-    int fieldIndex(const QString& field) const;
     QVariantList keyValues(const Row& r) const;
     QString keyCompare(const QString& op) const;
     bool windowValid() const;

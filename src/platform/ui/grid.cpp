@@ -107,7 +107,7 @@ QVariant AliasModel::data(const QModelIndex& index, int role) const {
         return col.isValid() ? QVariant(col) : QVariant();
     }
     // one look-up of the column's field serves its definition and its value
-    const int fi = c.expression ? -1 : alias_.def().indexOf(c.field);
+    const int fi = c.expression ? -1 : alias_.fieldIndex(c.field);
     const FieldDef* f = fi < 0 ? nullptr : &alias_.def().fields.at(fi);
     const QVariant v = c.expression ? c.expression(row) : fi < 0 || fi >= r->values.size() ? QVariant() : r->values.at(fi);
     if (c.tick) return v.toBool() ? Qt::Checked : Qt::Unchecked;
