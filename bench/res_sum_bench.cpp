@@ -77,6 +77,37 @@ void ResSum(benchmark::State& st) {
 }
 BENCHMARK(ResSum)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// What a report pays afterwards: every row of stafflst read through an alias in the
+// report's order, against the same rows copied into a stored TEMP table with an index
+// on that order.
+void readThrough(benchmark::State& st, const QString& table) {
+    Session& s = session();
+    res_sum(s, QStringLiteral("emp_code"));
+    if (table != QLatin1String("stafflst")) {
+        TableDef def = s.db().tableDef(QStringLiteral("stafflst"));
+        def.name = table;
+        s.db().createTable(Role::Temp, def, true);
+        s.db().exec(QStringLiteral("INSERT INTO temp.%1 SELECT * FROM temp.stafflst").arg(table));
+        s.db().exec(QStringLiteral("CREATE INDEX temp.%1_order ON %1 (emp_code, period, _recno)").arg(table));
+    }
+    Alias a(s.db(), table);
+    a.setOrderFields({QStringLiteral("emp_code"), QStringLiteral("period")});
+    qint64 rows = 0, sum = 0;
+    for (auto _ : st) {
+        rows = 0;
+        for (a.goTop(); !a.eof(); a.skip()) {
+            sum += a.value(QStringLiteral("total")).toLongLong();
+            ++rows;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    st.counters["rows"] = double(rows);
+}
+void ResSum_ReadThrough(benchmark::State& st) { readThrough(st, QStringLiteral("stafflst")); }
+BENCHMARK(ResSum_ReadThrough)->Unit(benchmark::kMillisecond)->Iterations(3);
+void ResSum_ReadThroughStoredCopy(benchmark::State& st) { readThrough(st, QStringLiteral("stafflst_copy")); }
+BENCHMARK(ResSum_ReadThroughStoredCopy)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // res_sum's own spread of every employee, without writing stafflst: what the write costs.
 void ResSum_SpreadOnly(benchmark::State& st) {
     Session& s = session();
