@@ -468,8 +468,8 @@ public:
         }
         if (rows_ > 0) {
             QList<QVariant> first;
-            const Cell* const* slots = gather(0);
-            for (int k = 0; k < used_; ++k) first << (slots[k] ? shownValue(*slots[k]) : QVariant());
+            const Cell* const* placed = gather(0);
+            for (int k = 0; k < used_; ++k) first << (placed[k] ? shownValue(*placed[k]) : QVariant());
             if (isHeader(first)) row_ = 1;
         }
     }
@@ -478,13 +478,13 @@ public:
         if (row_ >= rows_) return false;
         const quint32 r = row_++;
         position_ = r + 1;
-        const Cell* const* slots = gather(r);
+        const Cell* const* placed = gather(r);
         row.resize(fields_.size());
         for (int i = 0; i < fields_.size(); ++i) row[i] = fields_.at(i).emptyValue();
         for (int k = 0; k < used_; ++k) {
             const int i = carried_.at(k);
             const FieldDef& f = fields_.at(i);
-            const Cell* c = slots[k];
+            const Cell* c = placed[k];
             if (!c) {
                 row[i] = empty_.at(k);
                 continue;
@@ -806,11 +806,11 @@ private:
 
     // The cells of one row, by column; later cells of a place win.
     const Cell* const* gather(quint32 r) {
-        slots_.fill(nullptr, used_);
+        placed_.fill(nullptr, used_);
         while (at_ < cells_.size() && cells_.at(at_).row < r) ++at_;
         for (qsizetype k = at_; k < cells_.size() && cells_.at(k).row == r; ++k)
-            if (cells_.at(k).col < used_) slots_[cells_.at(k).col] = &cells_.at(k);
-        return slots_.constData();
+            if (cells_.at(k).col < used_) placed_[cells_.at(k).col] = &cells_.at(k);
+        return placed_.constData();
     }
 
     const QString& textOf(const Cell& c) const { return c.text >= 0 ? texts_.at(c.text) : strings_.at(-2 - c.text); }
@@ -874,7 +874,7 @@ private:
     quint32 rows_ = 0, row_ = 0;
     int cols_ = 0, used_ = 0;
     QList<QVariant> empty_;
-    QList<const Cell*> slots_;
+    QList<const Cell*> placed_;
     qsizetype at_ = 0;
 };
 
