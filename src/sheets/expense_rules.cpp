@@ -198,7 +198,7 @@ ExpenseState ExpenseSheet::show(const QString& emp, const QDate& period, const s
                                Buttons::YesNo, Icon::Question, Button::Yes,
                                QStringLiteral("Harnwick Confirmation")) != Button::Yes) {
             state_ = ExpenseState::NoSheet;
-            display(present);
+            reportDeferred(display(present));
             return state_;
         }
         // made here, or found when another session made it meanwhile
@@ -211,16 +211,31 @@ ExpenseState ExpenseSheet::show(const QString& emp, const QDate& period, const s
         ensureExpenseLine(s_, header_);
         state_ = expenseState(db, header_);
     }
-    display(present);
+    const QList<ErrorInfo> deferred = display(present);
+    snapshot.reset();
+    reportDeferred(deferred);
     return state_;
 }
 
-void ExpenseSheet::display(const std::function<void()>& present) {
+QList<ErrorInfo> ExpenseSheet::display(const std::function<void()>& present) {
     ReadTransaction snapshot(s_.db());
     // totals first: their write to t_vals ends the snapshot, which the lines then share with the screen
     recomputeTotals();
     showHeader();
-    if (present) present();
+    QList<ErrorInfo> deferred;
+    if (present) {
+        HandlerGuard later(s_.errors(), [&deferred](const ErrorInfo& e) {
+            deferred << e;
+            return Resolution::Abandon;
+        });
+        present();
+    }
+    return deferred;
+}
+
+void ExpenseSheet::reportDeferred(const QList<ErrorInfo>& deferred) {
+    if (deferred.isEmpty()) return;
+    if (ErrorHandler h = s_.errors().current()) h(deferred.constFirst());
 }
 
 ExpenseState ExpenseSheet::reread() {

@@ -3,6 +3,7 @@
 // ends of months), finding or creating a sheet with its first blank line, the blank
 // line of an empty sheet, the sheet's state and totals, Authorise and Re-open, and
 // showing a sheet with the question for another employee's missing one (new_view).
+#include "platform/errors.h"
 #include "sheets/timesheet_rules.h"
 
 #include <QDate>
@@ -95,7 +96,11 @@ public:
     ExpenseTotals recomputeTotals();
 
 private:
-    void display(const std::function<void()>& present);
+    // Draws the sheet in a read snapshot. An error the drawing reports is kept and
+    // handed back, to be reported by reportDeferred once no snapshot is held, so that no
+    // other session's write waits on a message the user has not answered yet.
+    QList<ErrorInfo> display(const std::function<void()>& present);
+    void reportDeferred(const QList<ErrorInfo>& deferred);
     void showHeader();
 
     Session& s_;

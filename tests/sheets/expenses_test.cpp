@@ -107,6 +107,36 @@ TEST_F(ExpenseRules, AuthoriseAndReopenWriteTheThreeHeaderFieldsOnly) {
     EXPECT_FALSE(r.value("exp_comdat").toDate().isValid());
 }
 
+TEST_F(ExpenseRules, AnErrorWhileTheSheetIsDrawnIsReportedOnceItsSnapshotIsOver) {
+    addHeader("JB", Feb);
+    addLine("JB", Feb, {{"exp_net", 1}});
+    ScriptedUi quiet;
+    Session other(quiet);
+    other.db().openProgram(folder.path());
+    other.db().attachData(folder.dataPath());
+    int reported = 0;
+    s->errors().setSessionHandler([&](const ErrorInfo& e) {
+        ++reported;
+        EXPECT_EQ(e.message, QStringLiteral("Disk I/O error"));
+        // nothing is held while the user reads it: another session writes meanwhile
+        EXPECT_EQ(s->db().readSnapshot(), 0u);
+        Alias lines(other.db(), QStringLiteral("expn_sec"));
+        lines.append({{QStringLiteral("emp_code"), QStringLiteral("AB")}, {QStringLiteral("exp_medate"), Feb}});
+        return Resolution::Next;
+    });
+    bool drawn = false;
+    ExpenseSheet sheet(*s);
+    sheet.show(QStringLiteral("JB"), Feb, [&] {
+        // as the grid's own guard reports a failing read
+        runGuarded(s->errors(), [] { throw StoreError(err::SqlError, QStringLiteral("Disk I/O error")); },
+                   QStringLiteral("grdExpenses"));
+        drawn = true;
+    });
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(expLines("AB", Feb).size(), 1);
+}
+
 class ExpenseScreen : public ExpenseFixture {};
 
 TEST_F(ExpenseScreen, OpensTheUsersOwnNewSheetWithoutAQuestion) {
