@@ -330,6 +330,36 @@ TEST_F(StoreFixture, IndexMissingIsNoticedAndRebuilt) {
     db.createTable(Role::Data, lines(), true);
 }
 
+TEST_F(StoreFixture, StatementsOfOneTextEachKeepTheirOwnAndOutliveATableMadeMeanwhile) {
+    // two of the same text alive at once: each its own values
+    Statement a(db, "SELECT ?", {1});
+    Statement b(db, "SELECT ?", {2});
+    ASSERT_TRUE(a.next());
+    ASSERT_TRUE(b.next());
+    EXPECT_EQ(a.int64(0), 1);
+    EXPECT_EQ(b.int64(0), 2);
+    // a statement being read while a table is made and another dropped reads on to its
+    // end, and its text is prepared afresh afterwards
+    TableDef extra = lines();
+    extra.name = QStringLiteral("extra");
+    {
+        Statement rows(db, "SELECT value FROM (SELECT 1 AS value UNION ALL SELECT 2) ORDER BY value");
+        ASSERT_TRUE(rows.next());
+        db.createTable(Role::Data, extra);
+        db.dropTable(Role::Data, QStringLiteral("extra"));
+        ASSERT_TRUE(rows.next());
+        EXPECT_EQ(rows.int64(0), 2);
+        EXPECT_FALSE(rows.next());
+    }
+    Statement again(db, "SELECT value FROM (SELECT 1 AS value UNION ALL SELECT 2) ORDER BY value");
+    ASSERT_TRUE(again.next());
+    EXPECT_EQ(again.int64(0), 1);
+    // one still alive when the connection ends is left to it
+    auto late = std::make_unique<Statement>(db, "SELECT 3");
+    db.close();
+    late.reset();
+}
+
 TEST_F(StoreFixture, DataFolderCanBeExchanged) {
     Alias a(db, "time_sec");
     a.append({{"emp_code", "A"}});

@@ -213,7 +213,7 @@ void Database::close() {
         }
         detachArchive();
         detachData();
-        clearStatements();
+        clearStatements(true);
         db_.close();
         db_ = QSqlDatabase();
         handle_ = nullptr;
@@ -259,7 +259,10 @@ sqlite3* Database::handle() {
 sqlite3_stmt* Database::cachedStatement(const QString& sql, bool& owned) {
     owned = false;
     auto it = statements_.find(sql);
-    if (it != statements_.end() && !sqlite3_stmt_busy(it.value())) return it.value();
+    if (it != statements_.end() && !lent_.contains(it.value())) {
+        lent_.insert(it.value());
+        return it.value();
+    }
     sqlite3_stmt* st = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v3(handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st,
@@ -269,16 +272,34 @@ sqlite3_stmt* Database::cachedStatement(const QString& sql, bool& owned) {
         sqlite3_finalize(st);
         throw engineError(rc, text, sql);
     }
-    if (it == statements_.end())
+    if (it == statements_.end()) {
         statements_.insert(sql, st);
-    else
+        lent_.insert(st);
+    } else {
         owned = true;   // the cached one is in use further up the stack
+    }
     return st;
 }
 
-void Database::clearStatements() {
-    for (sqlite3_stmt* st : std::as_const(statements_)) sqlite3_finalize(st);
+void Database::clearStatements(bool closing) {
+    // A statement a live Statement is still reading is finalised by that Statement, not
+    // from under it; only the connection's end finalises every one, and then the
+    // Statement leaves it alone.
+    for (sqlite3_stmt* st : std::as_const(statements_)) {
+        const bool inUse = lent_.remove(st);
+        if (inUse && !closing) {
+            orphans_.insert(st);
+            continue;
+        }
+        sqlite3_finalize(st);
+        if (inUse) closed_.insert(st);
+    }
     statements_.clear();
+    if (closing) {
+        for (sqlite3_stmt* st : std::as_const(orphans_)) sqlite3_finalize(st);
+        closed_ += orphans_;
+        orphans_.clear();
+    }
 }
 
 Statement::Statement(Database& db, const QString& sql, const QVariantList& params) : db_(db), sql_(sql) {
@@ -309,18 +330,28 @@ Statement::Statement(Database& db, const QString& sql, const QVariantList& param
             }
             }
         }
-        if (rc != SQLITE_OK)
-            throw StoreError(err::SqlError, QString::fromUtf8(sqlite3_errmsg(db_.handle())));
+        if (rc != SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(db_.handle()));
+            release();   // no destructor runs for a constructor that throws
+            throw StoreError(err::SqlError, why);
+        }
     }
 }
 
-Statement::~Statement() {
-    if (owned_) {
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+    if (!st_) return;
+    if (db_.closed_.remove(st_)) {
+        // finalised with its connection
+    } else if (owned_ || db_.orphans_.remove(st_)) {
         sqlite3_finalize(st_);
     } else {
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
+        db_.lent_.remove(st_);
     }
+    st_ = nullptr;
 }
 
 bool Statement::next() {

@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -199,8 +200,12 @@ private:
     QStringList fences_;
     friend class Statement;
     sqlite3_stmt* cachedStatement(const QString& sql, bool& owned);
-    void clearStatements();
+    void clearStatements(bool closing = false);
     QHash<QString, sqlite3_stmt*> statements_;
+    // Cached statements a live Statement is using now; those cleared from the cache
+    // meanwhile, which their Statement finalises when it is done with them; and those
+    // the connection's end finalised under a live Statement.
+    QSet<sqlite3_stmt*> lent_, orphans_, closed_;
     sqlite3* handle_ = nullptr;
     quint64 localChanges_ = 0;
     int dataVersion_ = 0;
@@ -230,6 +235,8 @@ public:
     qint64 lastInsertId() const;
 
 private:
+    void release();
+
     Database& db_;
     sqlite3_stmt* st_ = nullptr;
     bool owned_ = false;
