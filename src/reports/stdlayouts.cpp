@@ -122,7 +122,7 @@ QList<ReportLayout> standardLayouts() {
                    {QStringLiteral("emp_code")}, {QStringLiteral("emp_code + \"  \" + emp_nm")});
     out << tabular("EXPLIST", "expn_sec", "Expense Listing",
                    {{"Period", "exp_medate", 66}, {"Date", "exp_date", 66}, {"Client", "clt_code", 46},
-                    {"Project", "prj_code", 50}, {"Activity", "act_code", 46}, {"Description", "exp_descr", 190},
+                    {"Project", "prj_code", 50}, {"Activity", "act_code", 50}, {"Description", "exp_descr", 190},
                     {"Net", "exp_net", 80, Money, true}, {"VAT", "exp_vata", 70, Money, true},
                     {"Gross", "exp_total", 80, Money, true}},
                    {QStringLiteral("emp_code")},
@@ -142,7 +142,7 @@ QList<ReportLayout> standardLayouts() {
                    {}, {}, false);
     out << tabular("EMPLIST", "employee", "Employee List",
                    {{"Code", "emp_code", 70}, {"Initials", "emp_inits", 60}, {"Surname", "emp_lname", 160},
-                    {"Department", "dep_code", 60}, {"Title", "department.dep_title", 150}, {"Function", "job_code", 70},
+                    {"Department", "dep_code", 76}, {"Title", "department.dep_title", 150}, {"Function", "job_code", 70},
                     {"Description", "job.job_title", 150}},
                    {}, {}, false, QPageLayout::Landscape);
     out << tabular("DEPLIST", "department", "Department List",
@@ -151,7 +151,7 @@ QList<ReportLayout> standardLayouts() {
     out << tabular("JOBLIST", "job", "Job List", {{"Code", "job_code", 80}, {"Title", "job_title", 280}}, {}, {}, false,
                    QPageLayout::Portrait);
     out << tabular("MISSING", "dates", "Missing Timesheets",
-                   {{"Department", "dep_code", 70}, {"Employee", "emp_code", 80}, {"Name", "emp_name", 200},
+                   {{"Department", "dep_code", 76}, {"Employee", "emp_code", 80}, {"Name", "emp_name", 200},
                     {"Period", "tim_wedate", 80}, {"Reason", "notes", 300}});
     out << tabular("BUDGDET", "project", "Project Budgets by Month",
                    {{"Year", "proj_sec.bud_year", 50}, {"Month", "proj_sec.bud_month", 50},

@@ -2,6 +2,8 @@
 #include "platform/report/layoutfile.h"
 #include "reports/stdlayouts.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -16,3 +18,21 @@ TEST(ShippedLayouts, TheProgramFolderShipsTheBuildersLayouts) {
     }
 }
 
+
+// Every caption a page header prints fits its column on the page (measured at 72
+// points to the inch, as the page is laid out).
+TEST(ShippedLayouts, EveryColumnCaptionFitsItsColumn) {
+    QImage page(1, 1, QImage::Format_RGB32);
+    page.setDotsPerMeterX(2835);
+    page.setDotsPerMeterY(2835);
+    for (const ReportLayout& l : standardLayouts())
+        for (const ReportBand& b : l.bands) {
+            if (b.kind != BandKind::PageHeader) continue;
+            for (const ReportItem& item : b.items) {
+                if (item.kind != ItemKind::Text || item.text.isEmpty()) continue;
+                const double needed = QFontMetricsF(item.font.toQFont(), &page).horizontalAdvance(item.text);
+                EXPECT_LE(needed, item.rect.width())
+                    << l.name.toStdString() << ": \"" << item.text.toStdString() << "\"";
+            }
+        }
+}
