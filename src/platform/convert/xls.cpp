@@ -821,8 +821,8 @@ private:
         const double n = std::floor(serial);
         // 1904 serials below 0 are the days before 1904, as LibreOffice writes them; none before 1900
         if (mode1904_) return n < -1462 || n > 2957003 ? QDate() : QDate(1904, 1, 1).addDays(qint64(n));
-        if (n < 1 || n > 2958465 || n == 60) return {};   // 60 is a 1900-02-29 that never was
-        return QDate(1899, 12, 31).addDays(qint64(n) - (n > 60 ? 1 : 0));
+        if (n == 60) return {};   // 1900-02-29, a day that never was
+        return serialToDate(n);
     }
     static int secondsOf(double serial) { return int(std::llround((serial - std::floor(serial)) * 86400.0)); }
 

@@ -667,19 +667,7 @@ void Database::createTable(Role r, const TableDef& def, bool replace) {
     const QString name = def.name.toLower();
     const QString qname = schema(r) + QLatin1Char('.') + quoteIdent(name);
     QStringList cols{QStringLiteral("_recno INTEGER PRIMARY KEY AUTOINCREMENT")};
-    for (const auto& f : def.fields) {
-        QString c = quoteIdent(f.name.toLower()) + QLatin1Char(' ') + f.sqlType();
-        switch (f.type) {
-        case 'C':
-        case 'M':
-        case 'D':
-        case 'T': c += QStringLiteral(" NOT NULL DEFAULT ''"); break;
-        case 'N':
-        case 'L': c += QStringLiteral(" NOT NULL DEFAULT 0"); break;
-        default: break;
-        }
-        cols << c;
-    }
+    for (const auto& f : def.fields) cols << f.columnDeclaration();
     {
         WriteTransaction tx(*this, r);
         if (tableExists(r, name)) {

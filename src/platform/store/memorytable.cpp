@@ -82,12 +82,7 @@ int fail(char** err, const QString& why) {
 
 QString declaration(const TableDef& def) {
     QStringList cols{QStringLiteral("_recno INTEGER")};
-    for (const FieldDef& f : def.fields) {
-        QString c = quoteIdent(f.name.toLower()) + QLatin1Char(' ') + f.sqlType();
-        if (f.isText() || f.type == 'D' || f.type == 'T') c += QStringLiteral(" NOT NULL DEFAULT ''");
-        else if (f.type == 'N' || f.type == 'L') c += QStringLiteral(" NOT NULL DEFAULT 0");
-        cols << c;
-    }
+    for (const FieldDef& f : def.fields) cols << f.columnDeclaration();
     return QStringLiteral("CREATE TABLE x (%1)").arg(cols.join(QStringLiteral(", ")));
 }
 

@@ -89,6 +89,20 @@ double roundTo(double x, int decimals) {
     return r / p;
 }
 
+QString FieldDef::columnDeclaration() const {
+    QString c = quoteIdent(name.toLower()) + QLatin1Char(' ') + sqlType();
+    switch (type) {
+    case 'C':
+    case 'M':
+    case 'D':
+    case 'T': c += QStringLiteral(" NOT NULL DEFAULT ''"); break;
+    case 'N':
+    case 'L': c += QStringLiteral(" NOT NULL DEFAULT 0"); break;
+    default: break;
+    }
+    return c;
+}
+
 QString FieldDef::sqlType() const {
     switch (type) {
     case 'C': return QStringLiteral("CHAR(%1)").arg(width);

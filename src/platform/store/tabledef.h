@@ -17,6 +17,9 @@ struct FieldDef {
     // The SQL column declaration: the type name carries C/N/D/... and the width, so a
     // table's definition can be read back from the database file itself.
     QString sqlType() const;
+    // The column as a table declares it: its quoted lower-case name, sqlType() and the
+    // empty value as its default.
+    QString columnDeclaration() const;
     static std::optional<FieldDef> fromSql(const QString& name, const QString& declType);
 
     // Checks and converts a value for storage; throws StoreError when it does not fit.
